@@ -1,0 +1,407 @@
+// Values, interned message names, operation tables, the log, the random generator, the trace,
+// input state, assets and the stand-in services.
+#include "host/Assets.h"
+#include "host/Input.h"
+#include "host/Log.h"
+#include "host/NullServices.h"
+#include "host/Object.h"
+#include "host/Ops.h"
+#include "host/Random.h"
+#include "host/Time.h"
+#include "host/Trace.h"
+#include "host/Value.h"
+#include "host/World.h"
+
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+namespace gloam {
+
+// ---------------------------------------------------------------- Value
+
+const char* ArgTypeName(ArgType t) {
+    switch (t) {
+    case ArgType::None:
+        return "nothing";
+    case ArgType::Bool:
+        return "a bool";
+    case ArgType::Int:
+        return "a whole number";
+    case ArgType::Float:
+        return "a number";
+    case ArgType::String:
+        return "a text";
+    case ArgType::Object:
+        return "an object";
+    case ArgType::Transform:
+        return "a transform";
+    case ArgType::List:
+        return "a list";
+    case ArgType::Damage:
+        return "a damage record";
+    case ArgType::Any:
+        return "any value";
+    }
+    return "?";
+}
+
+ArgType Value::Type() const {
+    static constexpr ArgType types[] = {ArgType::None,      ArgType::Bool,   ArgType::Int,
+                                        ArgType::Float,     ArgType::String, ArgType::Object,
+                                        ArgType::Transform, ArgType::List,   ArgType::Damage};
+    return types[v.index()];
+}
+
+bool Value::Fits(ArgType want) const {
+    const ArgType have = Type();
+    if (want == ArgType::Any || want == have) return true;
+    if (want == ArgType::Float && have == ArgType::Int) return true;
+    if (want == ArgType::Int && have == ArgType::Float) return true;
+    // An operation without argument ignores whatever is sent along.
+    return want == ArgType::None;
+}
+
+float Value::AsFloat() const {
+    if (auto* f = std::get_if<float>(&v)) return *f;
+    if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
+    if (auto* d = std::get_if<DamageRecord>(&v)) return d->amount;
+    return 0;
+}
+
+nlohmann::json ValueToJson(const Value& val) {
+    using nlohmann::json;
+    return std::visit(
+        [](const auto& x) -> json {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return nullptr;
+            } else if constexpr (std::is_same_v<T, Ref<GameObject>>) {
+                GameObject* o = x.Get();
+                return o ? json(o->Path()) : json(nullptr);
+            } else if constexpr (std::is_same_v<T, Ref<Transform>>) {
+                Transform* t = x.Get();
+                return t ? json(t->gameObject().Path()) : json(nullptr);
+            } else if constexpr (std::is_same_v<T, Value::List>) {
+                json a = json::array();
+                for (auto& e : x)
+                    a.push_back(ValueToJson(e));
+                return a;
+            } else if constexpr (std::is_same_v<T, DamageRecord>) {
+                Transform* s = x.source.Get();
+                Transform* i = x.initialSource.Get();
+                return json{{"amount", x.amount},
+                            {"source", s ? json(s->gameObject().Path()) : json(nullptr)},
+                            {"initialSource", i ? json(i->gameObject().Path()) : json(nullptr)},
+                            {"type", static_cast<int>(x.type)}};
+            } else {
+                return json(x);
+            }
+        },
+        val.v);
+}
+
+// ---------------------------------------------------------------- messages and ops
+
+namespace {
+struct Interner {
+    std::unordered_map<std::string, MessageId> ids;
+    std::vector<std::string> names{""};
+};
+Interner& Names() {
+    static Interner i;
+    return i;
+}
+} // namespace
+
+MessageId InternMessage(std::string_view name) {
+    Interner& in = Names();
+    // Heterogeneous lookup would avoid the copy; names are short, so this stays cheap.
+    thread_local std::string key;
+    key.assign(name);
+    auto it = in.ids.find(key);
+    if (it != in.ids.end()) return it->second;
+    const MessageId id = static_cast<MessageId>(in.names.size());
+    in.names.push_back(key);
+    in.ids.emplace(key, id);
+    return id;
+}
+
+std::string_view MessageName(MessageId id) {
+    Interner& in = Names();
+    return id < in.names.size() ? std::string_view(in.names[id]) : std::string_view{};
+}
+
+OpTable::OpTable(std::initializer_list<Op> ops, const OpTable* base) {
+    if (base)
+        for (const Op& op : base->ops_)
+            ops_.push_back(op);
+    for (const Op& op : ops) {
+        auto it =
+            std::find_if(ops_.begin(), ops_.end(), [&](const Op& o) { return o.name == op.name; });
+        if (it != ops_.end())
+            *it = op; // a derived class's operation replaces its base's of the same name
+        else
+            ops_.push_back(op);
+    }
+    for (size_t i = 0; i < ops_.size(); ++i) {
+        ops_[i].id = InternMessage(ops_[i].name);
+        byId_[ops_[i].id] = i;
+    }
+}
+
+const Op* OpTable::Find(std::string_view name) const {
+    return Find(InternMessage(name));
+}
+
+// ---------------------------------------------------------------- Log
+
+const char* LogLevelName(LogLevel l) {
+    switch (l) {
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
+    }
+    return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+    ++counts_[static_cast<int>(level)];
+    for (LogSink* s : sinks_)
+        s->Write(level, text);
+}
+
+void Log::RemoveSink(LogSink* sink) {
+    std::erase(sinks_, sink);
+}
+
+bool MemoryLogSink::Contains(LogLevel level, std::string_view text) const {
+    return CountOf(level, text) > 0;
+}
+
+int MemoryLogSink::CountOf(LogLevel level, std::string_view text) const {
+    int n = 0;
+    for (auto& l : lines)
+        if (l.level == level && l.text == text) ++n;
+    return n;
+}
+
+int MemoryLogSink::CountLevel(LogLevel level) const {
+    int n = 0;
+    for (auto& l : lines)
+        if (l.level == level) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------- Random
+
+float Random::Value() {
+    // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out.
+    const uint64_t bits = engine_() >> 40;
+    return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
+}
+
+float Random::Range(float lo, float hi) {
+    return lo + (hi - lo) * Value();
+}
+
+int Random::Range(int lo, int hi) {
+    if (hi <= lo) return lo;
+    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
+    std::uniform_int_distribution<uint64_t> d(0, span - 1);
+    return static_cast<int>(lo + static_cast<int64_t>(d(engine_)));
+}
+
+Quat Random::Rotation() {
+    // Shoemake: uniform over the unit quaternions.
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double u1 = u(engine_), u2 = u(engine_), u3 = u(engine_);
+    const double a = std::sqrt(1 - u1), b = std::sqrt(u1);
+    const double t2 = 2 * glm::pi<double>() * u2, t3 = 2 * glm::pi<double>() * u3;
+    return glm::normalize(
+        Quat(static_cast<float>(b * std::cos(t3)), static_cast<float>(a * std::sin(t2)),
+             static_cast<float>(a * std::cos(t2)), static_cast<float>(b * std::sin(t3))));
+}
+
+Vec3 Random::OnUnitSphere() {
+    std::normal_distribution<float> n(0, 1);
+    for (;;) {
+        Vec3 v(n(engine_), n(engine_), n(engine_));
+        const float l = glm::length(v);
+        if (l > 1e-6f) return v / l;
+    }
+}
+
+Vec3 Random::InsideUnitSphere() {
+    std::uniform_real_distribution<float> u(0, 1);
+    return OnUnitSphere() * std::cbrt(u(engine_));
+}
+
+// ---------------------------------------------------------------- Trace
+
+void Trace::Emit(std::string_view ev, nlohmann::json fields) {
+    if (sinks_.empty()) return;
+    nlohmann::json line = nlohmann::json::object();
+    if (time_) {
+        line["f"] = time_->frameCount;
+        line["t"] = std::round(time_->unscaledTime * 1e6) / 1e6;
+        line["gt"] = std::round(time_->time * 1e6) / 1e6;
+    }
+    line["ev"] = ev;
+    if (fields.is_object())
+        for (auto& [k, v] : fields.items())
+            line[k] = v;
+    for (auto& s : sinks_)
+        s(line);
+}
+
+// ---------------------------------------------------------------- Input
+
+bool Input::GetButton(std::string_view name) const {
+    auto it = buttons_.find(std::string(name));
+    return it != buttons_.end() && it->second.held;
+}
+bool Input::GetButtonDown(std::string_view name) const {
+    auto it = buttons_.find(std::string(name));
+    return it != buttons_.end() && it->second.down;
+}
+bool Input::GetButtonUp(std::string_view name) const {
+    auto it = buttons_.find(std::string(name));
+    return it != buttons_.end() && it->second.up;
+}
+void Input::Press(std::string_view name) {
+    Button& b = buttons_[std::string(name)];
+    if (!b.held) b.down = true;
+    b.held = true;
+}
+void Input::Release(std::string_view name) {
+    Button& b = buttons_[std::string(name)];
+    if (b.held) b.up = true;
+    b.held = false;
+}
+void Input::SetMouseButton(int b, bool down) {
+    if (b < 0 || b >= 3) return;
+    if (down && !mouse_[b]) mouseDown_[b] = true;
+    if (!down && mouse_[b]) mouseUp_[b] = true;
+    mouse_[b] = down;
+}
+void Input::SetTouch(const Touch& t) {
+    for (auto& existing : touches_)
+        if (existing.fingerId == t.fingerId) {
+            Touch n = t;
+            n.deltaPosition = t.position - existing.position;
+            existing = n;
+            return;
+        }
+    touches_.push_back(t);
+}
+void Input::NewFrame() {
+    for (auto& [name, b] : buttons_)
+        b.down = b.up = false;
+    for (int i = 0; i < 3; ++i)
+        mouseDown_[i] = mouseUp_[i] = false;
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
+    for (auto& t : touches_) {
+        if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved)
+            t.phase = TouchPhase::Stationary;
+        t.deltaPosition = Vec2(0);
+    }
+}
+
+// ---------------------------------------------------------------- Assets
+
+const char* AssetKindName(AssetKind k) {
+    switch (k) {
+    case AssetKind::AudioClip:
+        return "audio clip";
+    case AssetKind::AnimationClip:
+        return "animation clip";
+    case AssetKind::Template:
+        return "template";
+    case AssetKind::Texture:
+        return "texture";
+    case AssetKind::Material:
+        return "material";
+    case AssetKind::Font:
+        return "font";
+    case AssetKind::Database:
+        return "dialogue database";
+    case AssetKind::Lexicon:
+        return "lexicon";
+    case AssetKind::Other:
+        return "asset";
+    }
+    return "asset";
+}
+
+const Asset* Assets::Find(std::string_view name, AssetKind kind) const {
+    auto it = byName_.find(std::pair<AssetKind, std::string>(kind, std::string(name)));
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+void Assets::Add(std::unique_ptr<Asset> a) {
+    auto key = std::pair<AssetKind, std::string>(a->kind, a->name);
+    byName_[key] = std::move(a);
+}
+
+std::vector<const Asset*> Assets::All() const {
+    std::vector<const Asset*> out;
+    for (auto& [k, a] : byName_)
+        out.push_back(a.get());
+    return out;
+}
+
+// ---------------------------------------------------------------- stand-ins
+
+Prefs::Kind MemoryPrefs::KindOf(std::string_view key) const {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return Kind::Missing;
+    return it->second.index() == 0 ? Kind::Text : it->second.index() == 1 ? Kind::Int : Kind::Float;
+}
+std::string MemoryPrefs::GetString(std::string_view key) const {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return {};
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+    if (auto* i = std::get_if<int64_t>(&it->second)) return std::to_string(*i);
+    return std::to_string(std::get<double>(it->second));
+}
+int64_t MemoryPrefs::GetInt(std::string_view key) const {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return 0;
+    if (auto* i = std::get_if<int64_t>(&it->second)) return *i;
+    if (auto* d = std::get_if<double>(&it->second)) return static_cast<int64_t>(*d);
+    return std::atoll(std::get<std::string>(it->second).c_str());
+}
+double MemoryPrefs::GetFloat(std::string_view key) const {
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return 0;
+    if (auto* d = std::get_if<double>(&it->second)) return *d;
+    if (auto* i = std::get_if<int64_t>(&it->second)) return static_cast<double>(*i);
+    return std::atof(std::get<std::string>(it->second).c_str());
+}
+std::vector<std::string> MemoryPrefs::Keys() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : values_)
+        out.push_back(k);
+    return out;
+}
+
+bool NullScenes::LoadSceneAsync(std::string_view name) {
+    world_.log().Error("Scene '" + std::string(name) +
+                       "' couldn't be loaded: no scene list is attached");
+    return false;
+}
+
+GameObject* NullScenes::Instantiate(const Template& t, const Vec3&, const Quat&, Transform*) {
+    world_.log().Error("Template '" + t.name +
+                       "' couldn't be spawned: no scene loader is attached");
+    return nullptr;
+}
+
+} // namespace gloam

@@ -1,0 +1,59 @@
+// Input state as components read it: named buttons, the mouse and touches. The engine (or
+// the input script) presses and releases them; down/up flags last one frame.
+#pragma once
+
+#include "host/Math.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace gloam {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position{0};
+    Vec2 deltaPosition{0};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    bool GetButton(std::string_view name) const;
+    bool GetButtonDown(std::string_view name) const;
+    bool GetButtonUp(std::string_view name) const;
+
+    bool GetMouseButton(int b) const { return b >= 0 && b < 3 && mouse_[b]; }
+    bool GetMouseButtonDown(int b) const { return b >= 0 && b < 3 && mouseDown_[b]; }
+    bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
+    Vec2 mousePosition() const { return mousePos_; }
+    const std::vector<Touch>& touches() const { return touches_; }
+
+    // Driven by the engine.
+    void Press(std::string_view name);
+    void Release(std::string_view name);
+    void SetMouse(Vec2 pos) { mousePos_ = pos; }
+    void SetMouseButton(int b, bool down);
+    void SetTouch(const Touch& t);
+    void NewFrame(); // clears the one-frame flags and ended touches
+
+private:
+    struct Button {
+        bool held = false, down = false, up = false;
+    };
+    std::unordered_map<std::string, Button> buttons_;
+    Vec2 mousePos_{0};
+    bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
+    std::vector<Touch> touches_;
+};
+
+struct Screen {
+    int width = 1280;
+    int height = 720;
+    bool fullScreen = true;
+};
+
+} // namespace gloam

@@ -1,0 +1,351 @@
+// Scene objects, their transforms and the component base class: what every component of the
+// game is attached to and is called through.
+#pragma once
+
+#include "host/Handle.h"
+#include "host/Math.h"
+#include "host/Ops.h"
+#include "host/Settings.h"
+#include "host/Step.h"
+#include "host/Value.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloam {
+
+class World;
+class GameObject;
+class Component;
+class Collider;
+struct Collision;
+
+enum class Space { World, Self };
+
+class Transform {
+public:
+    static const char* StaticTypeName() { return "Transform"; }
+
+    GameObject& gameObject() const { return *owner_; }
+
+    Vec3 localPosition() const { return localPos_; }
+    Quat localRotation() const { return localRot_; }
+    Vec3 localScale() const { return localScale_; }
+    Vec3 localEulerAngles() const { return QuatToEuler(localRot_); }
+    void SetLocalPosition(const Vec3& p);
+    void SetLocalRotation(const Quat& q);
+    void SetLocalScale(const Vec3& s);
+    void SetLocalEulerAngles(const Vec3& e) { SetLocalRotation(EulerToQuat(e)); }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    Vec3 eulerAngles() const { return QuatToEuler(rotation()); }
+    void SetPosition(const Vec3& p);
+    void SetRotation(const Quat& q);
+    void SetEulerAngles(const Vec3& e) { SetRotation(EulerToQuat(e)); }
+    void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+    void Translate(const Vec3& delta, Space relativeTo = Space::Self);
+    void Rotate(const Vec3& eulerDegrees, Space relativeTo = Space::Self);
+
+    Vec3 TransformPoint(const Vec3& p) const;
+    Vec3 InverseTransformPoint(const Vec3& p) const;
+    Vec3 TransformDirection(const Vec3& d) const { return rotation() * d; }
+    Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    Transform* parent() const { return parent_; }
+    // worldPositionStays keeps the world pose; otherwise the local pose is kept.
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform& root();
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+    std::span<Transform* const> children() const { return children_; }
+    bool IsChildOf(const Transform& other) const;
+    // A child path below this transform, "Leaf" or "Hinge/Leaf".
+    Transform* Find(std::string_view path) const;
+
+    // Bumped whenever this transform's world pose may have changed (its own or an
+    // ancestor's change); lets the physics and other caches know when to re-read.
+    uint64_t poseVersion() const { return version_; }
+
+    std::pair<const HandleTable*, HandleTable::Id> HandleOf() const;
+
+private:
+    friend class GameObject;
+    friend class World;
+    void MarkDirty();
+    void UpdateWorld() const;
+
+    GameObject* owner_ = nullptr;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 localPos_{0};
+    Quat localRot_ = Identity();
+    Vec3 localScale_{1};
+    mutable bool dirty_ = false;
+    mutable Vec3 worldPos_{0};
+    mutable Quat worldRot_ = Identity();
+    mutable Vec3 worldScale_{1};
+    uint64_t version_ = 1;
+};
+
+// Declares the registry name of a component class.
+#define GLOAM_COMPONENT(Name)                                                                      \
+public:                                                                                            \
+    static const char* StaticTypeName() {                                                          \
+        return #Name;                                                                              \
+    }                                                                                              \
+    const char* TypeName() const override {                                                        \
+        return #Name;                                                                              \
+    }
+
+class Component {
+public:
+    virtual ~Component() = default;
+    static const char* StaticTypeName() { return "Component"; }
+    virtual const char* TypeName() const = 0;
+
+    // Settings under their scene-file names, with defaults as member initialisers.
+    virtual void Visit(SettingsVisitor&) {}
+    // The named operations this class answers.
+    virtual const OpTable& Ops() const;
+
+    // Lifecycle, called by the world. Awake at creation; OnEnable when the component becomes
+    // enabled on an active object; Start just before its first Update; Update each frame;
+    // FixedUpdate each physics step; OnDisable and OnDestroy on the way out.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() { wantsUpdate_ = false; }
+    virtual void FixedUpdate() { wantsFixedUpdate_ = false; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    // During the physics step, for triggers on this object (or its body's colliders).
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnCollisionEnter(const Collision&) {}
+    // Immediate-mode GUI passes, possibly several per frame.
+    virtual void OnGUI() { wantsGUI_ = false; }
+    // The pointer pressed on, or dragged over, this object's collider.
+    virtual void OnMouseDown() {}
+    virtual void OnMouseDrag() {}
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const { return live_; }
+
+    GameObject& gameObject() const { return *owner_; }
+    Transform& transform() const;
+    World& world() const;
+    template <class T> T* GetComponent() const;
+
+    // Hands a step created by one of this component's coroutines to the world. The part
+    // before the step's first wait has already run.
+    void StartStep(Step step);
+    size_t runningSteps() const { return steps_.size(); }
+
+    void LogInfo(std::string_view text) const;
+    void LogWarning(std::string_view text) const;
+    void LogError(std::string_view text) const;
+
+    std::pair<const HandleTable*, HandleTable::Id> HandleOf() const;
+
+private:
+    friend class World;
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    HandleTable::Id id_{};
+    bool enabled_ = true;
+    bool live_ = false; // enabled and on an active object
+    bool awoken_ = false;
+    bool started_ = false;
+    bool removed_ = false; // queued for removal at the end of the frame
+    bool wantsUpdate_ = true;
+    bool wantsFixedUpdate_ = true;
+    bool wantsGUI_ = true;
+    std::vector<uint32_t> steps_;
+};
+
+// A component with an enabled flag, as scene authors know it.
+class Behaviour : public Component {};
+
+class GameObject {
+public:
+    static const char* StaticTypeName() { return "GameObject"; }
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string t) { tag_ = std::move(t); }
+    bool CompareTag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    World& world() const { return *world_; }
+    int scene() const { return scene_; }
+    // "/Root/Child"
+    std::string Path() const;
+    bool removed() const { return removed_; }
+
+    std::span<const std::unique_ptr<Component>> components() const { return components_; }
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    // This object and its descendants; inactive ones only when asked.
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+
+    // Adds a component; `init` fills its settings before Awake runs.
+    template <class T, class Init> T& AddComponent(Init&& init);
+    template <class T> T& AddComponent() {
+        return AddComponent<T>([](T&) {});
+    }
+    Component& AddComponent(std::unique_ptr<Component> c);
+
+    // Named messages: to this object; to it and then each ancestor; to it and all below.
+    // Answers the number of receivers reached.
+    int SendMessage(std::string_view name, const Value& arg = {}, bool requireReceiver = true);
+    int SendMessageUpwards(std::string_view name, const Value& arg = {},
+                           bool requireReceiver = true);
+    int BroadcastMessage(std::string_view name, const Value& arg = {}, bool requireReceiver = true);
+
+    std::pair<const HandleTable*, HandleTable::Id> HandleOf() const;
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+    GameObject(World& w, std::string name);
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+
+    World* world_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false; // set when the object joins the world
+    bool removed_ = false;
+    int scene_ = 0;
+    HandleTable::Id id_{};
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T> T* GameObject::GetComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) out.push_back(t);
+    return out;
+}
+
+template <class T>
+void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive,
+                                   bool firstOnly) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) {
+            out.push_back(t);
+            if (firstOnly) return;
+        }
+    }
+    for (Transform* child : transform_.children_) {
+        child->owner_->CollectInChildren(out, includeInactive, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, false);
+    return out;
+}
+
+template <class T> T* GameObject::GetComponentInParent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (T* c = t->gameObject().template GetComponent<T>()) return c;
+    return nullptr;
+}
+
+template <class T, class Init> T& GameObject::AddComponent(Init&& init) {
+    auto c = std::make_unique<T>();
+    T& ref = *c;
+    init(ref);
+    AddComponent(std::move(c));
+    return ref;
+}
+
+template <class T> T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
+
+inline Transform& Component::transform() const {
+    return owner_->transform();
+}
+
+// Handle slots hold GameObject* for objects and transforms, Component* for components.
+template <class T> T* FromHandleSlot(void* slot) {
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return static_cast<GameObject*>(slot);
+    } else if constexpr (std::is_same_v<T, Transform>) {
+        return &static_cast<GameObject*>(slot)->transform();
+    } else {
+        return dynamic_cast<T*>(static_cast<Component*>(slot));
+    }
+}
+
+template <class T> bool AssignHandle(Ref<T>& ref, GameObject* obj) {
+    if (!obj) {
+        ref = nullptr;
+        return true;
+    }
+    if constexpr (std::is_same_v<T, GameObject>) {
+        ref = obj;
+    } else if constexpr (std::is_same_v<T, Transform>) {
+        ref = &obj->transform();
+    } else {
+        T* c = obj->GetComponent<T>();
+        if (!c) return false;
+        ref = c;
+    }
+    return true;
+}
+
+template <class T> GameObject* HandleObject(const Ref<T>& ref) {
+    T* p = ref.Get();
+    if (!p) return nullptr;
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return p;
+    } else {
+        return &p->gameObject();
+    }
+}
+
+} // namespace gloam

@@ -1,0 +1,133 @@
+// The named operations a component class answers, declared in one table per class. The same
+// table serves named messages, scene bindings (controls, animation events, state-machine
+// actions) and the input script's `call`. An operation that returns a Step is started as a
+// step of its component when it is reached by name.
+#pragma once
+
+#include "host/Step.h"
+#include "host/Value.h"
+
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace gloam {
+
+class Component;
+
+// Message names are interned once, so a send hashes its name once and every receiver is a
+// hashed lookup by number.
+using MessageId = uint32_t;
+MessageId InternMessage(std::string_view name);
+std::string_view MessageName(MessageId id);
+
+struct Op {
+    std::string name;
+    ArgType arg = ArgType::None;
+    std::function<Step(Component&, const Value&)> call;
+    MessageId id = 0;
+};
+
+class OpTable {
+public:
+    OpTable() = default;
+    OpTable(std::initializer_list<Op> ops, const OpTable* base = nullptr);
+
+    const Op* Find(MessageId id) const {
+        auto it = byId_.find(id);
+        return it == byId_.end() ? nullptr : &ops_[it->second];
+    }
+    const Op* Find(std::string_view name) const;
+    std::span<const Op> All() const { return ops_; }
+
+private:
+    std::vector<Op> ops_;
+    std::unordered_map<MessageId, size_t> byId_;
+};
+
+namespace detail {
+template <class A> struct ArgOf;
+template <> struct ArgOf<bool> {
+    static constexpr ArgType type = ArgType::Bool;
+    static bool Get(const Value& v) { return v.As<bool>() ? *v.As<bool>() : false; }
+};
+template <> struct ArgOf<int> {
+    static constexpr ArgType type = ArgType::Int;
+    static int Get(const Value& v) {
+        if (auto* i = v.As<int>()) return *i;
+        return static_cast<int>(v.AsFloat());
+    }
+};
+template <> struct ArgOf<float> {
+    static constexpr ArgType type = ArgType::Float;
+    static float Get(const Value& v) { return v.AsFloat(); }
+};
+template <> struct ArgOf<std::string> {
+    static constexpr ArgType type = ArgType::String;
+    static std::string Get(const Value& v) {
+        return v.As<std::string>() ? *v.As<std::string>() : "";
+    }
+};
+template <> struct ArgOf<Ref<GameObject>> {
+    static constexpr ArgType type = ArgType::Object;
+    static Ref<GameObject> Get(const Value& v) {
+        return v.As<Ref<GameObject>>() ? *v.As<Ref<GameObject>>() : Ref<GameObject>{};
+    }
+};
+template <> struct ArgOf<Ref<Transform>> {
+    static constexpr ArgType type = ArgType::Transform;
+    static Ref<Transform> Get(const Value& v) {
+        return v.As<Ref<Transform>>() ? *v.As<Ref<Transform>>() : Ref<Transform>{};
+    }
+};
+template <> struct ArgOf<DamageRecord> {
+    static constexpr ArgType type = ArgType::Damage;
+    static DamageRecord Get(const Value& v) {
+        return v.As<DamageRecord>() ? *v.As<DamageRecord>() : DamageRecord{};
+    }
+};
+template <> struct ArgOf<Value::List> {
+    static constexpr ArgType type = ArgType::List;
+    static Value::List Get(const Value& v) {
+        return v.As<Value::List>() ? *v.As<Value::List>() : Value::List{};
+    }
+};
+template <> struct ArgOf<Value> {
+    static constexpr ArgType type = ArgType::Any;
+    static const Value& Get(const Value& v) { return v; }
+};
+} // namespace detail
+
+// Binds a member function of a component class as a named operation. The argument type
+// follows from the signature: none, bool, int, float, text, object or transform handle,
+// damage record, list, or any Value.
+template <class T, class R> Op Bind(std::string name, R (T::*fn)()) {
+    return Op{std::move(name), ArgType::None, [fn](Component& c, const Value&) -> Step {
+                  if constexpr (std::is_same_v<R, Step>) {
+                      return (static_cast<T&>(c).*fn)();
+                  } else {
+                      (static_cast<T&>(c).*fn)();
+                      return {};
+                  }
+              }};
+}
+
+template <class T, class R, class A> Op Bind(std::string name, R (T::*fn)(A)) {
+    using Arg = std::remove_cvref_t<A>;
+    return Op{std::move(name), detail::ArgOf<Arg>::type,
+              [fn](Component& c, const Value& v) -> Step {
+                  if constexpr (std::is_same_v<R, Step>) {
+                      return (static_cast<T&>(c).*fn)(detail::ArgOf<Arg>::Get(v));
+                  } else {
+                      (static_cast<T&>(c).*fn)(detail::ArgOf<Arg>::Get(v));
+                      return {};
+                  }
+              }};
+}
+
+} // namespace gloam

@@ -1,0 +1,141 @@
+// Collider and rigid-body components: settings, and forwarding to the engine's physics.
+#include "host/Physics.h"
+
+#include "host/World.h"
+
+namespace gloam {
+
+const std::span<const char* const> EnumNames(ForceMode) {
+    static const char* const names[] = {"Force", "Acceleration", "Impulse", "VelocityChange"};
+    return names;
+}
+
+RigidBody* Collider::attachedRigidbody() const {
+    RigidBody* b = gameObject().GetComponentInParent<RigidBody>();
+    return b && !b->gameObject().removed() ? b : nullptr;
+}
+
+void Collider::Visit(SettingsVisitor& v) {
+    v("center", center);
+    v("isTrigger", isTrigger);
+}
+void Collider::OnEnable() {
+    world().physics().ColliderChanged(*this);
+}
+void Collider::OnDisable() {
+    world().physics().ColliderChanged(*this);
+}
+void Collider::OnDestroy() {
+    world().physics().ColliderRemoved(*this);
+}
+void Collider::SettingsChanged() {
+    world().physics().ColliderChanged(*this);
+}
+
+void BoxCollider::Visit(SettingsVisitor& v) {
+    Collider::Visit(v);
+    v("size", size);
+}
+void SphereCollider::Visit(SettingsVisitor& v) {
+    Collider::Visit(v);
+    v("radius", radius);
+}
+void CapsuleCollider::Visit(SettingsVisitor& v) {
+    Collider::Visit(v);
+    v("radius", radius);
+    v("height", height);
+    v("direction", direction);
+}
+
+void RigidbodyConstraints::Visit(SettingsVisitor& v) {
+    v("freezePositionX", freezePositionX);
+    v("freezePositionY", freezePositionY);
+    v("freezePositionZ", freezePositionZ);
+    v("freezeRotationX", freezeRotationX);
+    v("freezeRotationY", freezeRotationY);
+    v("freezeRotationZ", freezeRotationZ);
+}
+
+void RigidBody::Visit(SettingsVisitor& v) {
+    v("mass", mass);
+    v("drag", drag);
+    v("angularDrag", angularDrag);
+    v("useGravity", useGravity);
+    v("isKinematic", isKinematic);
+    v("maxAngularVelocity", maxAngularVelocity);
+    v("constraints", constraints);
+    v("velocity", initialVelocity);
+}
+void RigidBody::OnEnable() {
+    world().physics().BodyChanged(*this);
+}
+void RigidBody::OnDisable() {
+    world().physics().BodyChanged(*this);
+}
+void RigidBody::OnDestroy() {
+    world().physics().BodyRemoved(*this);
+}
+void RigidBody::SettingsChanged() {
+    world().physics().BodyChanged(*this);
+}
+
+Vec3 RigidBody::velocity() const {
+    return world().physics().GetVelocity(*this);
+}
+void RigidBody::SetVelocity(const Vec3& v) {
+    world().physics().SetVelocity(*this, v);
+}
+Vec3 RigidBody::angularVelocity() const {
+    return world().physics().GetAngularVelocity(*this);
+}
+void RigidBody::SetAngularVelocity(const Vec3& w) {
+    world().physics().SetAngularVelocity(*this, w);
+}
+void RigidBody::SetKinematic(bool k) {
+    isKinematic = k;
+    SettingsChanged();
+}
+void RigidBody::SetUseGravity(bool g) {
+    useGravity = g;
+    SettingsChanged();
+}
+
+static nlohmann::json Vec(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+
+void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
+    if (world().trace().On())
+        world().trace().Emit("force", {{"obj", gameObject().Path()},
+                                       {"vector", Vec(f)},
+                                       {"mode", EnumNames(mode)[static_cast<int>(mode)]}});
+    world().physics().AddForce(*this, f, mode, nullptr);
+}
+void RigidBody::AddForceAtPosition(const Vec3& f, const Vec3& p, ForceMode mode) {
+    if (world().trace().On())
+        world().trace().Emit("force", {{"obj", gameObject().Path()},
+                                       {"vector", Vec(f)},
+                                       {"at", Vec(p)},
+                                       {"mode", EnumNames(mode)[static_cast<int>(mode)]}});
+    world().physics().AddForce(*this, f, mode, &p);
+}
+void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
+    if (world().trace().On())
+        world().trace().Emit(
+            "torque", {{"obj", gameObject().Path()}, {"vector", Vec(t)}, {"space", "world"}});
+    world().physics().AddTorque(*this, t, mode, false);
+}
+void RigidBody::AddRelativeTorque(const Vec3& t, ForceMode mode) {
+    if (world().trace().On())
+        world().trace().Emit("torque",
+                             {{"obj", gameObject().Path()}, {"vector", Vec(t)}, {"space", "self"}});
+    world().physics().AddTorque(*this, t, mode, true);
+}
+void RigidBody::ResetMotion() {
+    world().physics().ResetMotion(*this);
+}
+void RigidBody::WakeUp() {
+    world().physics().WakeUp(*this);
+}
+
+} // namespace gloam

@@ -1,0 +1,586 @@
+// The world's object bookkeeping, lifecycle dispatch, step scheduler and message delivery.
+#include "host/World.h"
+
+#include "host/NullServices.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace gloam {
+
+World::World()
+    : ownAssets_(std::make_unique<Assets>()), ownPrefs_(std::make_unique<MemoryPrefs>()),
+      ownPhysics_(std::make_unique<NullPhysics>()), ownScenes_(std::make_unique<NullScenes>(*this)),
+      ownApp_(std::make_unique<NullApp>()), assets_(ownAssets_.get()), prefs_(ownPrefs_.get()),
+      physics_(ownPhysics_.get()), scenes_(ownScenes_.get()), app_(ownApp_.get()) {
+    trace_.SetClock(&time_);
+}
+
+World::~World() {
+    // Tear down without callbacks into services that may already be gone.
+    for (auto& s : steps_)
+        if (s.handle) s.handle.destroy();
+    steps_.clear();
+    for (auto& o : objects_) {
+        if (!o) continue;
+        for (auto& c : o->components_)
+            c->steps_.clear();
+    }
+    objects_.clear();
+}
+
+void World::SetPrefs(Prefs* p) {
+    prefs_ = p ? p : ownPrefs_.get();
+}
+void World::SetPhysics(PhysicsService* p) {
+    physics_ = p ? p : ownPhysics_.get();
+}
+void World::SetScenes(SceneService* s) {
+    scenes_ = s ? s : ownScenes_.get();
+}
+void World::SetApp(AppService* a) {
+    app_ = a ? a : ownApp_.get();
+}
+void World::SetAssets(Assets* a) {
+    assets_ = a ? a : ownAssets_.get();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& World::CreateObject(std::string name, Transform* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    GameObject& obj = *owned;
+    obj.id_ = handles_.Add(&obj);
+    obj.scene_ = parent ? parent->gameObject().scene_ : currentScene_;
+    objects_.push_back(std::move(owned));
+    if (parent) {
+        obj.transform_.parent_ = parent;
+        parent->children_.push_back(&obj.transform_);
+        obj.transform_.MarkDirty();
+        obj.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
+    } else {
+        roots_.push_back(&obj);
+        obj.activeInHierarchy_ = true;
+    }
+    if (loadDepth_ > 0) loadBatch_.push_back(&obj);
+    return obj;
+}
+
+void World::BeginLoad() {
+    ++loadDepth_;
+}
+
+void World::EndLoad() {
+    if (loadDepth_ == 0 || --loadDepth_ > 0) return;
+    std::vector<GameObject*> batch;
+    batch.swap(loadBatch_);
+    for (GameObject* o : batch)
+        if (!o->removed_) Awaken(*o);
+}
+
+void World::Register(Component& c) {
+    components_.push_back(&c);
+    if (loadDepth_ > 0) return; // EndLoad awakens the whole batch
+    Awaken(c);
+}
+
+void World::Awaken(GameObject& obj) {
+    for (size_t i = 0; i < obj.components_.size(); ++i)
+        Awaken(*obj.components_[i]);
+}
+
+void World::Awaken(Component& c) {
+    if (c.removed_ || !c.owner_->activeInHierarchy_) return; // Awake waits for activation
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        Guard(&c, "Awake", [&] { c.Awake(); });
+    }
+    if (!c.removed_) SetLive(c, c.enabled_ && c.owner_->activeInHierarchy_);
+}
+
+void World::SetLive(Component& c, bool live) {
+    if (c.live_ == live) return;
+    c.live_ = live;
+    if (live) {
+        if (!c.started_) pendingStart_.push_back(&c);
+        Guard(&c, "OnEnable", [&] { c.OnEnable(); });
+    } else {
+        Guard(&c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void World::RefreshActive(GameObject& obj, bool parentActive) {
+    const bool now = parentActive && obj.activeSelf_;
+    if (now == obj.activeInHierarchy_) return;
+    obj.activeInHierarchy_ = now;
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component& c = *obj.components_[i];
+        if (c.removed_) continue;
+        if (now) {
+            if (loadDepth_ == 0 || c.awoken_) Awaken(c);
+        } else {
+            if (c.awoken_) SetLive(c, false);
+            DropSteps(c);
+        }
+    }
+    for (size_t i = 0; i < obj.transform_.children_.size(); ++i)
+        RefreshActive(obj.transform_.children_[i]->gameObject(), now);
+}
+
+void World::Destroy(GameObject& obj) {
+    if (obj.removed_) return;
+    if (std::find(pendingRemoval_.begin(), pendingRemoval_.end(), &obj) == pendingRemoval_.end())
+        pendingRemoval_.push_back(&obj);
+}
+
+void World::Destroy(Component& c) {
+    if (c.removed_) return;
+    if (std::find(pendingComponentRemoval_.begin(), pendingComponentRemoval_.end(), &c) ==
+        pendingComponentRemoval_.end())
+        pendingComponentRemoval_.push_back(&c);
+}
+
+void World::DestroyImmediate(GameObject& obj) {
+    RemoveNow(obj);
+}
+
+void World::RemoveNow(GameObject& obj) {
+    if (obj.removed_) return;
+    if (trace_.On()) trace_.Emit("destroy", {{"obj", obj.Path()}});
+    // Disable the whole subtree first (OnDisable), then OnDestroy, children after parents.
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{&obj};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        subtree.push_back(o);
+        for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+    for (GameObject* o : subtree)
+        o->removed_ = true;
+    for (GameObject* o : subtree)
+        for (auto& c : o->components_) {
+            if (c->live_) SetLive(*c, false);
+            DropSteps(*c);
+        }
+    for (GameObject* o : subtree)
+        for (auto& c : o->components_) {
+            if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
+            DropSteps(*c); // OnDestroy may not start steps that outlive the object
+            c->removed_ = true;
+            handles_.Remove(c->id_);
+            auto it = std::find(components_.begin(), components_.end(), c.get());
+            if (it != components_.end()) {
+                *it = nullptr;
+                ++removedCount_;
+            }
+        }
+    // Detach from the parent or the root list.
+    if (Transform* p = obj.transform_.parent_) {
+        std::erase(p->children_, &obj.transform_);
+    } else {
+        std::erase(roots_, &obj);
+    }
+    std::erase(pendingStart_, nullptr);
+    for (GameObject* o : subtree) {
+        handles_.Remove(o->id_);
+        std::erase_if(pendingStart_, [o](Component* c) { return &c->gameObject() == o; });
+    }
+    for (GameObject* o : subtree) {
+        auto it =
+            std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
+        if (it != objects_.end()) it->reset();
+    }
+    std::erase_if(objects_, [](auto& p) { return !p; });
+}
+
+void World::RemoveComponentNow(Component& c) {
+    if (c.removed_) return;
+    if (c.live_) SetLive(c, false);
+    DropSteps(c);
+    if (c.awoken_) Guard(&c, "OnDestroy", [&] { c.OnDestroy(); });
+    DropSteps(c);
+    c.removed_ = true;
+    handles_.Remove(c.id_);
+    std::erase(pendingStart_, &c);
+    auto it = std::find(components_.begin(), components_.end(), &c);
+    if (it != components_.end()) {
+        *it = nullptr;
+        ++removedCount_;
+    }
+    auto& list = c.owner_->components_;
+    std::erase_if(list, [&c](auto& p) { return p.get() == &c; });
+}
+
+GameObject* World::Find(std::string_view path) const {
+    if (path.empty()) return nullptr;
+    if (path.front() == '/') path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    for (GameObject* r : roots_) {
+        if (r->removed_ || r->name() != rootName) continue;
+        if (slash == std::string_view::npos) return r;
+        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
+    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        if (o->removed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        fn(*o);
+        for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    ForEachObject(
+        [&](GameObject& o) {
+            if (o.tag_ == tag) out.push_back(&o);
+        },
+        false);
+    return out;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+void World::MoveToScene(GameObject& root, int scene) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->scene_ = scene;
+        for (Transform* c : o->transform_.children_)
+            stack.push_back(&c->gameObject());
+    }
+}
+
+// ---------------------------------------------------------------- guarded calls
+
+bool World::Guard(Component* c, const char* what, const std::function<void()>& fn) {
+    try {
+        fn();
+        return true;
+    } catch (const MissingReference& e) {
+        log_.Error(e.what());
+    } catch (const std::exception& e) {
+        log_.Error(std::string(e.what()) + " (in " + what + " of " + (c ? c->TypeName() : "?") +
+                   " on " + (c ? c->owner_->Path() : "?") + ")");
+    } catch (...) {
+        log_.Error(std::string("unknown error in ") + what);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- frame phases
+
+void World::BeginFrame(double realDeltaTime) {
+    time_.frameCount += 1;
+    time_.unscaledDeltaTime = realDeltaTime;
+    time_.unscaledTime += realDeltaTime;
+    time_.deltaTime = realDeltaTime * time_.timeScale;
+    time_.time += time_.deltaTime;
+}
+
+#define GLOAM_GUARDED(comp, label, call)                                                           \
+    try {                                                                                          \
+        call;                                                                                      \
+    } catch (const MissingReference& missing) {                                                    \
+        log_.Error(missing.what());                                                                \
+    } catch (...) {                                                                                \
+        Guard(comp, label, [] { throw; });                                                         \
+    }
+
+void World::RunFixedUpdate() {
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || !c->started_ || !c->wantsFixedUpdate_) continue;
+        GLOAM_GUARDED(c, "FixedUpdate", c->FixedUpdate());
+    }
+}
+
+void World::RunStartAndUpdate() {
+    std::vector<Component*> starting;
+    starting.swap(pendingStart_);
+    for (Component* c : starting) {
+        if (c->removed_ || !c->live_ || c->started_) continue;
+        c->started_ = true;
+        GLOAM_GUARDED(c, "Start", c->Start());
+    }
+    const size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (!c || !c->live_ || !c->started_ || !c->wantsUpdate_) continue;
+        GLOAM_GUARDED(c, "Update", c->Update());
+    }
+}
+
+void World::RunGUI(int passes) {
+    for (int p = 0; p < passes; ++p) {
+        const size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (!c || !c->live_ || !c->started_ || !c->wantsGUI_) continue;
+            GLOAM_GUARDED(c, "OnGUI", c->OnGUI());
+        }
+    }
+}
+
+void World::EndFrame() {
+    // Removals may queue further removals (OnDestroy destroying others): drain them all.
+    for (int guard = 0;
+         guard < 64 && (!pendingRemoval_.empty() || !pendingComponentRemoval_.empty()); ++guard) {
+        std::vector<Component*> comps;
+        comps.swap(pendingComponentRemoval_);
+        for (Component* c : comps)
+            RemoveComponentNow(*c);
+        std::vector<GameObject*> objs;
+        objs.swap(pendingRemoval_);
+        std::vector<Ref<GameObject>> refs(objs.begin(), objs.end());
+        for (auto& r : refs)
+            if (GameObject* o = r.Get()) RemoveNow(*o);
+    }
+    if (removedCount_ > 64 && removedCount_ * 2 > components_.size()) {
+        std::erase(components_, nullptr);
+        removedCount_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------- steps
+
+void World::StartStep(Component& owner, Step step) {
+    Step::Handle h = step.Release();
+    if (!h) return;
+    if (h.done()) {
+        std::exception_ptr err = h.promise().error;
+        h.destroy();
+        if (err) std::rethrow_exception(err);
+        return;
+    }
+    if (owner.removed_ || !owner.owner_->activeInHierarchy_) {
+        h.destroy();
+        log_.Error(std::string("A step of ") + owner.TypeName() + " on " + owner.owner_->Path() +
+                   " was not started: its object is inactive");
+        return;
+    }
+    uint32_t slot;
+    if (!freeSteps_.empty()) {
+        slot = freeSteps_.back();
+        freeSteps_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(steps_.size());
+        steps_.push_back({});
+    }
+    steps_[slot].handle = h;
+    steps_[slot].owner = &owner;
+    owner.steps_.push_back(slot);
+    ++liveSteps_;
+    h.promise().scheduler = this;
+    h.promise().slot = slot;
+    Schedule(h);
+}
+
+void World::Schedule(Step::Handle h) {
+    auto& p = h.promise();
+    const uint32_t gen = steps_[p.slot].generation;
+    if (p.wait == Step::promise_type::Wait::Seconds) {
+        timers_.push({time_.time + p.seconds, timerSeq_++, p.slot, gen, time_.frameCount});
+    } else {
+        nextFrame_.push_back({p.slot, gen});
+        nextFrameStamp_.push_back(time_.frameCount);
+    }
+}
+
+void World::DropSteps(Component& c) {
+    for (uint32_t slot : c.steps_) {
+        StepSlot& s = steps_[slot];
+        if (++s.generation == 0) s.generation = 1;
+        --liveSteps_;
+        if (slot == runningSlot_) {
+            runningDropped_ = true; // destroyed once it returns control
+        } else {
+            s.handle.destroy();
+            s.handle = {};
+            s.owner = nullptr;
+            freeSteps_.push_back(slot);
+        }
+    }
+    c.steps_.clear();
+}
+
+void World::RunStep(uint32_t slot) {
+    StepSlot& s = steps_[slot];
+    Step::Handle h = s.handle;
+    Component* owner = s.owner;
+    const uint32_t prevRunning = runningSlot_;
+    const bool prevDropped = runningDropped_;
+    runningSlot_ = slot;
+    runningDropped_ = false;
+    h.resume();
+    const bool dropped = runningDropped_;
+    runningSlot_ = prevRunning;
+    runningDropped_ = prevDropped;
+    if (dropped) {
+        h.destroy();
+        steps_[slot].handle = {};
+        steps_[slot].owner = nullptr;
+        freeSteps_.push_back(slot);
+        return;
+    }
+    if (!h.done()) return;
+    std::exception_ptr err = h.promise().error;
+    h.destroy();
+    StepSlot& done = steps_[slot];
+    done.handle = {};
+    done.owner = nullptr;
+    if (++done.generation == 0) done.generation = 1;
+    freeSteps_.push_back(slot);
+    --liveSteps_;
+    std::erase(owner->steps_, slot);
+    if (err) Guard(owner, "a step", [&] { std::rethrow_exception(err); });
+}
+
+void World::ResumeSteps() {
+    // Steps that waited for a frame before this one, then timers that are due; waits that
+    // began during this frame resume in a later one.
+    std::vector<std::pair<uint32_t, uint32_t>> batch;
+    std::vector<std::pair<uint32_t, uint32_t>> keep;
+    std::vector<int64_t> keepStamps;
+    for (size_t i = 0; i < nextFrame_.size(); ++i) {
+        if (nextFrameStamp_[i] < time_.frameCount) {
+            batch.push_back(nextFrame_[i]);
+        } else {
+            keep.push_back(nextFrame_[i]);
+            keepStamps.push_back(nextFrameStamp_[i]);
+        }
+    }
+    nextFrame_.swap(keep);
+    nextFrameStamp_.swap(keepStamps);
+    std::vector<Timer> deferred;
+    while (!timers_.empty() && timers_.top().due <= time_.time) {
+        Timer t = timers_.top();
+        timers_.pop();
+        if (steps_[t.slot].generation != t.generation) continue; // dropped
+        if (t.frame == time_.frameCount) {
+            deferred.push_back(t);
+            continue;
+        }
+        batch.push_back({t.slot, t.generation});
+    }
+    for (auto& t : deferred)
+        timers_.push(t);
+    for (auto [slot, gen] : batch) {
+        if (steps_[slot].generation != gen || !steps_[slot].handle) continue;
+        RunStep(slot);
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+static const char* TypeNameOf(const Value& v) {
+    return ArgTypeName(v.Type());
+}
+
+int World::Deliver(GameObject& obj, MessageId id, const Value& arg) {
+    if (obj.removed_ || !obj.activeInHierarchy_) return 0;
+    int receivers = 0;
+    for (size_t i = 0; i < obj.components_.size(); ++i) {
+        Component* c = obj.components_[i].get();
+        if (c->removed_) continue;
+        const Op* op = c->Ops().Find(id);
+        if (!op) continue;
+        ++receivers;
+        if (!arg.Fits(op->arg)) {
+            log_.Error(std::string("Operation '") + op->name + "' of " + c->TypeName() + " on " +
+                       obj.Path() + " takes " + ArgTypeName(op->arg) + ", not " + TypeNameOf(arg));
+            continue;
+        }
+        Guard(c, op->name.c_str(), [&] {
+            Step s = op->call(*c, arg);
+            if (!s.Done()) StartStep(*c, std::move(s));
+        });
+    }
+    return receivers;
+}
+
+void World::TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers) {
+    trace_.Emit(
+        "message",
+        {{"name", name}, {"obj", obj.Path()}, {"arg", ValueToJson(arg)}, {"receivers", receivers}});
+}
+
+int World::Send(GameObject& target, std::string_view name, const Value& arg, bool requireReceiver) {
+    const MessageId id = InternMessage(name);
+    const std::string path = trace_.On() || requireReceiver ? target.Path() : std::string();
+    const int n = Deliver(target, id, arg);
+    if (trace_.On()) TraceMessage(name, target, arg, n);
+    if (n == 0 && requireReceiver)
+        log_.Error(std::string("Message '") + std::string(name) + "' sent to " + path +
+                   " has no receiver");
+    return n;
+}
+
+int World::SendUpwards(GameObject& target, std::string_view name, const Value& arg,
+                       bool requireReceiver) {
+    const MessageId id = InternMessage(name);
+    const std::string path = target.Path();
+    // Collect the chain first: a receiver may reparent or remove objects.
+    std::vector<Ref<GameObject>> chain;
+    for (Transform* t = &target.transform(); t; t = t->parent())
+        chain.emplace_back(&t->gameObject());
+    int total = 0;
+    for (auto& r : chain) {
+        GameObject* o = r.Get();
+        if (!o) continue;
+        const int n = Deliver(*o, id, arg);
+        if (trace_.On() && (n > 0 || o == &target)) TraceMessage(name, *o, arg, n);
+        total += n;
+    }
+    if (total == 0 && requireReceiver)
+        log_.Error(std::string("Message '") + std::string(name) + "' sent upwards from " + path +
+                   " has no receiver");
+    return total;
+}
+
+int World::Broadcast(GameObject& target, std::string_view name, const Value& arg,
+                     bool requireReceiver) {
+    const MessageId id = InternMessage(name);
+    const std::string path = target.Path();
+    std::vector<Ref<GameObject>> all;
+    std::vector<GameObject*> stack{&target};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        all.emplace_back(o);
+        for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
+    }
+    int total = 0;
+    for (auto& r : all) {
+        GameObject* o = r.Get();
+        if (!o) continue;
+        const int n = Deliver(*o, id, arg);
+        if (trace_.On() && (n > 0 || o == &target)) TraceMessage(name, *o, arg, n);
+        total += n;
+    }
+    if (total == 0 && requireReceiver)
+        log_.Error(std::string("Message '") + std::string(name) + "' broadcast from " + path +
+                   " has no receiver");
+    return total;
+}
+
+int World::Call(GameObject& target, std::string_view op, const Value& arg) {
+    return Send(target, op, arg, true);
+}
+
+} // namespace gloam

@@ -1,0 +1,197 @@
+// The world: every loaded scene object, the lifecycle calls in frame order, resumable
+// steps, named messages, time, and the services components reach through it.
+#pragma once
+
+#include "host/Assets.h"
+#include "host/Input.h"
+#include "host/Log.h"
+#include "host/Object.h"
+#include "host/Physics.h"
+#include "host/Prefs.h"
+#include "host/Random.h"
+#include "host/Services.h"
+#include "host/Time.h"
+#include "host/Trace.h"
+
+#include <functional>
+#include <memory>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloam {
+
+class World : public StepScheduler {
+public:
+    World();
+    ~World() override;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- objects
+    // A new active root object (or child of `parent`) in the current scene. Inside a
+    // BeginLoad/EndLoad pair, Awake and OnEnable wait until EndLoad.
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Removal takes effect at the end of the frame.
+    void Destroy(GameObject& obj);
+    void Destroy(Component& c);
+    // Removes at once (scene replacement, shutdown); not for components' use.
+    void DestroyImmediate(GameObject& obj);
+
+    void BeginLoad();
+    void EndLoad();
+
+    std::span<GameObject* const> roots() const { return roots_; }
+    GameObject* Find(std::string_view path) const; // "/Root/Child"
+    // Active objects carrying the tag, in hierarchy order.
+    std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    GameObject* FindWithTag(std::string_view tag) const;
+    // The first component of a kind on an active object of the loaded scenes.
+    template <class T> T* FindFirst() const;
+    // Every component of a kind on active objects.
+    template <class T> std::vector<T*> FindAll() const;
+    void ForEachObject(const std::function<void(GameObject&)>& fn,
+                       bool includeInactive = true) const;
+
+    // ---- messages and operations
+    int Send(GameObject& target, std::string_view name, const Value& arg, bool requireReceiver);
+    int SendUpwards(GameObject& target, std::string_view name, const Value& arg,
+                    bool requireReceiver);
+    int Broadcast(GameObject& target, std::string_view name, const Value& arg,
+                  bool requireReceiver);
+    // A scene binding: runs the named operation on every component of the object that has
+    // it, starting returned steps; answers the number of components reached.
+    int Call(GameObject& target, std::string_view op, const Value& arg = {});
+
+    // ---- steps
+    void StartStep(Component& owner, Step step);
+    size_t waitingSteps() const { return liveSteps_; }
+
+    // ---- frame phases, in frame order (the engine drives them)
+    void BeginFrame(double realDeltaTime);
+    void RunFixedUpdate();
+    void RunStartAndUpdate();
+    void ResumeSteps();
+    void RunGUI(int passes = 1);
+    void EndFrame();
+    // Runs a callback, logging what it throws; answers false when it threw.
+    bool Guard(Component* c, const char* what, const std::function<void()>& fn);
+
+    // ---- state and services
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Log& log() { return log_; }
+    Trace& trace() { return trace_; }
+    Stats& stats() { return stats_; }
+    Random& random() { return random_; }
+    Input& input() { return input_; }
+    Screen& screen() { return screen_; }
+    Assets& assets() { return *assets_; }
+    Prefs& prefs() { return *prefs_; }
+    PhysicsService& physics() { return *physics_; }
+    SceneService& scenes() { return *scenes_; }
+    AppService& app() { return *app_; }
+    HandleTable& handles() { return handles_; }
+
+    void SetPrefs(Prefs* p);
+    void SetPhysics(PhysicsService* p);
+    void SetScenes(SceneService* s);
+    void SetApp(AppService* a);
+    void SetAssets(Assets* a);
+    // The scene index given to objects created from now on.
+    void SetCurrentScene(int index) { currentScene_ = index; }
+    int currentScene() const { return currentScene_; }
+    void MoveToScene(GameObject& root, int scene);
+
+    // Engine-internal hooks for colliders and bodies created, enabled or moved.
+    void Schedule(Step::Handle h) override;
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+
+    void Register(Component& c);
+    void Awaken(GameObject& obj);
+    void Awaken(Component& c);
+    void RefreshActive(GameObject& obj, bool parentActive);
+    void SetLive(Component& c, bool live);
+    void DropSteps(Component& c);
+    void RemoveNow(GameObject& obj);
+    void RemoveComponentNow(Component& c);
+    int Deliver(GameObject& obj, MessageId id, const Value& arg);
+    void TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers);
+    void RunStep(uint32_t slot);
+
+    struct StepSlot {
+        Step::Handle handle;
+        Component* owner = nullptr;
+        uint32_t generation = 1;
+    };
+    struct Timer {
+        double due;
+        uint64_t seq;
+        uint32_t slot, generation;
+        int64_t frame;
+        bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    };
+
+    Time time_;
+    Log log_;
+    Trace trace_;
+    Stats stats_;
+    Random random_;
+    Input input_;
+    Screen screen_;
+    HandleTable handles_;
+
+    std::vector<GameObject*> roots_;
+    std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
+    std::vector<Component*> components_;               // in creation order; nulls once removed
+    std::vector<Component*> pendingStart_;
+    std::vector<GameObject*> pendingRemoval_;
+    std::vector<Component*> pendingComponentRemoval_;
+    std::vector<GameObject*> loadBatch_;
+    int loadDepth_ = 0;
+    int currentScene_ = 0;
+    size_t removedCount_ = 0;
+
+    std::vector<StepSlot> steps_;
+    std::vector<uint32_t> freeSteps_;
+    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    std::vector<std::pair<uint32_t, uint32_t>> nextFrame_;
+    std::vector<int64_t> nextFrameStamp_;
+    uint32_t runningSlot_ = UINT32_MAX;
+    bool runningDropped_ = false;
+    uint64_t timerSeq_ = 0;
+    size_t liveSteps_ = 0;
+
+    std::unique_ptr<Assets> ownAssets_;
+    std::unique_ptr<Prefs> ownPrefs_;
+    std::unique_ptr<PhysicsService> ownPhysics_;
+    std::unique_ptr<SceneService> ownScenes_;
+    std::unique_ptr<AppService> ownApp_;
+    Assets* assets_;
+    Prefs* prefs_;
+    PhysicsService* physics_;
+    SceneService* scenes_;
+    AppService* app_;
+};
+
+template <class T> T* World::FindFirst() const {
+    for (Component* c : components_)
+        if (c && !c->removed_ && c->owner_->activeInHierarchy())
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> World::FindAll() const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+        if (c && !c->removed_ && c->owner_->activeInHierarchy())
+            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+}
+
+} // namespace gloam
