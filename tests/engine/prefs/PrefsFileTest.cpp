@@ -1,0 +1,276 @@
+// The store's file: where it lives, what it refuses to open, and when writes reach it.
+#include "engine/prefs/PrefsTestFiles.h"
+#include "engine/prefs/SqlitePrefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <optional>
+
+namespace gloam {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Runs SQL on a file with SQLite itself, as another program would.
+void RunSql(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+void MakeStore(const fs::path& file) {
+    auto prefs = test::OpenOrFail(file);
+    ASSERT_NE(prefs, nullptr);
+    for (int i = 0; i < 200; ++i)
+        prefs->SetString("key" + std::to_string(i), std::string(500, 'v'));
+}
+
+struct UnusableFile {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* problem;
+};
+
+void PrintTo(const UnusableFile& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PrefsUnusableFile : public ::testing::TestWithParam<UnusableFile> {};
+
+TEST_P(PrefsUnusableFile, IsRefusedWithAMessageNamingItAndLeftUntouched) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    GetParam().make(file);
+    const std::string before = test::ReadBytes(file);
+
+    std::string error;
+    EXPECT_EQ(SqlitePrefs::Open(file, &error), nullptr);
+    EXPECT_THAT(error, HasSubstr(file.string()));
+    EXPECT_THAT(error, HasSubstr(GetParam().problem));
+    EXPECT_THAT(error, HasSubstr("left untouched"));
+    EXPECT_EQ(test::ReadBytes(file), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PrefsUnusableFile,
+    ::testing::Values(
+        UnusableFile{"text_file",
+                     [](const fs::path& f) { test::WriteBytes(f, "language=ru\nquality=2\n"); },
+                     "not a database"},
+        UnusableFile{"random_bytes",
+                     [](const fs::path& f) {
+                         std::string bytes(10000, '\0');
+                         for (size_t i = 0; i < bytes.size(); ++i)
+                             bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+                         test::WriteBytes(f, bytes);
+                     },
+                     "not a database"},
+        UnusableFile{"another_programs_database",
+                     [](const fs::path& f) {
+                         RunSql(f,
+                                "CREATE TABLE users (name TEXT); INSERT INTO users VALUES ('a');");
+                     },
+                     "another program"},
+        UnusableFile{"another_programs_table_named_prefs",
+                     [](const fs::path& f) {
+                         RunSql(f, "CREATE TABLE prefs (key TEXT, value);"
+                                   "INSERT INTO prefs VALUES ('a', 1);");
+                     },
+                     "another program"},
+        UnusableFile{"store_from_a_newer_build",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         RunSql(f, "PRAGMA user_version = 2;");
+                     },
+                     "newer"},
+        UnusableFile{"damaged_store",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         // Scribble over the pages after the first, where the keys live.
+                         std::string bytes = test::ReadBytes(f);
+                         ASSERT_GT(bytes.size(), 3 * 4096u);
+                         for (size_t i = 4096; i < bytes.size(); i += 3)
+                             bytes[i] = '\x5a';
+                         test::WriteBytes(f, bytes);
+                     },
+                     "damaged"}),
+    test::CaseName());
+
+TEST(PrefsFile, OpeningCreatesTheMissingFoldersAndTheFile) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "a" / "b" / "prefs.sqlite";
+    {
+        auto prefs = test::OpenOrFail(file);
+        ASSERT_NE(prefs, nullptr);
+        EXPECT_EQ(prefs->Path(), file.string());
+        prefs->SetInt("qualitysettings", 1);
+    }
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST(PrefsFile, AnEmptyFileIsTakenAsANewStore) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    test::WriteBytes(file, "");
+    auto prefs = test::OpenOrFail(file);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetString("Language", "en");
+    EXPECT_EQ(prefs->GetString("Language"), "en");
+}
+
+TEST(PrefsFile, APathThatCannotHoldAFileIsRefusedWithAMessageNamingIt) {
+    test::ScratchFolder folder;
+    fs::create_directory(folder / "prefs.sqlite");
+    test::WriteBytes(folder / "blocker", "a file where a folder should be");
+    const fs::path cases[] = {folder / "prefs.sqlite", folder / "blocker" / "prefs.sqlite"};
+    for (const fs::path& file : cases) {
+        SCOPED_TRACE(file.string());
+        std::string error;
+        EXPECT_EQ(SqlitePrefs::Open(file, &error), nullptr);
+        EXPECT_THAT(error, HasSubstr(file.string()));
+    }
+}
+
+TEST(PrefsFile, TwoStoresOnOneFileSeeEachOthersWrites) {
+    // The game and `gloam prefs` may have the same file open at once.
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    auto game = test::OpenOrFail(file);
+    auto tool = test::OpenOrFail(file);
+    ASSERT_TRUE(game && tool);
+    game->SetString("Language", "ru");
+    EXPECT_EQ(tool->GetString("Language"), "ru");
+    tool->DeleteAll();
+    EXPECT_FALSE(game->HasKey("Language"));
+}
+
+// What a copy of the database file alone, without its write-ahead log, holds under key.
+std::optional<std::string> InDatabaseFileAlone(const fs::path& file, const std::string& key) {
+    test::ScratchFolder elsewhere;
+    const fs::path copy = elsewhere / "copy.sqlite";
+    fs::copy_file(file, copy);
+    auto prefs = test::OpenOrFail(copy);
+    if (!prefs || !prefs->HasKey(key)) return std::nullopt;
+    return prefs->GetString(key);
+}
+
+TEST(PrefsSaving, SaveMovesEveryWriteIntoTheDatabaseFile) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    auto prefs = test::OpenOrFail(file);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetString("Language", "ru");
+    prefs->Save();
+    EXPECT_EQ(InDatabaseFileAlone(file, "Language"), "ru");
+}
+
+TEST(PrefsSaving, ClosingTheStoreSavesIt) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    test::OpenOrFail(file)->SetString("Language", "ru");
+    EXPECT_EQ(InDatabaseFileAlone(file, "Language"), "ru");
+}
+
+struct TickSchedule {
+    const char* name;
+    std::vector<double> beforeWrite;
+    std::vector<double> afterWrite;
+    bool saved;
+};
+
+void PrintTo(const TickSchedule& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PrefsTickSchedule : public ::testing::TestWithParam<TickSchedule> {};
+
+TEST_P(PrefsTickSchedule, SavesOnceTheIntervalHasPassedSinceTheFirstUnsavedWrite) {
+    constexpr double interval = SqlitePrefs::kSaveIntervalSeconds;
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    auto prefs = test::OpenOrFail(file);
+    ASSERT_NE(prefs, nullptr);
+    prefs->SetString("Language", "en");
+    prefs->Save();
+    for (double fraction : GetParam().beforeWrite)
+        prefs->Tick(fraction * interval);
+    prefs->SetString("Language", "ru");
+    for (double fraction : GetParam().afterWrite)
+        prefs->Tick(fraction * interval);
+    EXPECT_EQ(InDatabaseFileAlone(file, "Language"), GetParam().saved ? "ru" : "en");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedules, PrefsTickSchedule,
+    ::testing::Values(TickSchedule{"no_ticks", {}, {}, false},
+                      TickSchedule{"short_of_the_interval", {}, {0.3, 0.3, 0.3}, false},
+                      TickSchedule{
+                          "frames_adding_up_to_the_interval", {}, {0.3, 0.3, 0.3, 0.3}, true},
+                      TickSchedule{"one_long_frame", {}, {1.5}, true},
+                      TickSchedule{"time_before_the_write_does_not_count", {5.0}, {0.5}, false},
+                      TickSchedule{"negative_time_does_not_count", {}, {-3.0, 0.9}, false}),
+    test::CaseName());
+
+struct Environment {
+    const char* name;
+    const char* dataHome;
+    const char* home;
+    const char* expected;
+};
+
+void PrintTo(const Environment& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PrefsDefaultPath : public ::testing::TestWithParam<Environment> {
+protected:
+    void SetUp() override {
+        for (const char* variable : {"XDG_DATA_HOME", "HOME"}) {
+            const char* value = std::getenv(variable);
+            saved_.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [variable, value] : saved_)
+            Put(variable, value ? value->c_str() : nullptr);
+    }
+    static void Put(const char* variable, const char* value) {
+        if (value) {
+            setenv(variable, value, 1);
+        } else {
+            unsetenv(variable);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_P(PrefsDefaultPath, FollowsTheUsersDataFolder) {
+    Put("XDG_DATA_HOME", GetParam().dataHome);
+    Put("HOME", GetParam().home);
+    EXPECT_EQ(DefaultPrefsPath(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, PrefsDefaultPath,
+    ::testing::Values(Environment{"data_home_set", "/data", "/home/u", "/data/gloam/prefs.sqlite"},
+                      Environment{"data_home_unset", nullptr, "/home/u",
+                                  "/home/u/.local/share/gloam/prefs.sqlite"},
+                      Environment{"data_home_empty", "", "/home/u",
+                                  "/home/u/.local/share/gloam/prefs.sqlite"},
+                      Environment{"data_home_relative_is_ignored", "data", "/home/u",
+                                  "/home/u/.local/share/gloam/prefs.sqlite"}),
+    test::CaseName());
+
+} // namespace
+} // namespace gloam
