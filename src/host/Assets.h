@@ -43,16 +43,19 @@ struct AudioClip : Asset {
 struct AnimationClip : Asset {
     static constexpr AssetKind kKind = AssetKind::AnimationClip;
     AnimationClip() : Asset(kKind) {}
-    struct Key {
+    struct PositionKey {
         float time = 0;
-        Vec3 position{0};
-        Quat rotation = Identity();
+        Vec3 value{0};
     };
+    struct RotationKey {
+        float time = 0;
+        Quat value = Identity();
+    };
+    // Keys of one transform, in time order; either channel may be empty.
     struct Track {
         std::string path; // child path below the animated object; empty for the object itself
-        bool hasPosition = false;
-        bool hasRotation = false;
-        std::vector<Key> keys;
+        std::vector<PositionKey> positions;
+        std::vector<RotationKey> rotations;
     };
     struct Event {
         float time = 0;

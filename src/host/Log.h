@@ -26,6 +26,7 @@ public:
 
     void AddSink(LogSink* sink) { sinks_.push_back(sink); }
     void RemoveSink(LogSink* sink);
+    void ClearSinks() { sinks_.clear(); }
     int Count(LogLevel level) const { return counts_[static_cast<int>(level)]; }
 
 private:

@@ -1,0 +1,11 @@
+// Every component class the game's scenes can name.
+#pragma once
+
+namespace gloam {
+class Registry;
+class Game;
+class Diagnostics;
+void RegisterAllComponents(Registry& r);
+// Checks of content the engine itself does not read (dialogue databases, lexicons).
+void RunContentChecks(const Game& game, Diagnostics& diag);
+} // namespace gloam

@@ -1,0 +1,201 @@
+// Scene loading, the frame loop and the application services.
+#include "engine/Engine.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace gloam {
+
+Engine::Engine(const Registry& registry)
+    : registry_(registry), physics_(MakeBulletPhysics(world_)),
+      builder_(world_, registry_, game_.assets()) {
+    world_.SetScenes(this);
+    world_.SetApp(this);
+    world_.SetAssets(&game_.assets());
+    world_.SetPhysics(physics_.get());
+}
+
+Engine::~Engine() {
+    // The run's sinks may already be gone; objects go next, while the physics they
+    // notify still exists.
+    world_.trace().ClearSinks();
+    world_.log().ClearSinks();
+    while (!world_.roots().empty())
+        world_.DestroyImmediate(*world_.roots().front());
+}
+
+bool Engine::LoadGame(const std::filesystem::path& dir, Diagnostics& diag) {
+    if (!game_.Load(dir, diag)) return false;
+    const nlohmann::json& q = game_.manifest().value("quality", nlohmann::json::object());
+    if (q.is_object() && q.contains("names") && q["names"].is_array() && !q["names"].empty()) {
+        qualityNames_.clear();
+        for (auto& n : q["names"])
+            qualityNames_.push_back(n.is_string() ? n.get<std::string>() : n.dump());
+    }
+    if (q.is_object() && q.contains("default") && q["default"].is_number_integer())
+        quality_ = q["default"].get<int>();
+    return true;
+}
+
+bool Engine::StartScene(std::string_view name) {
+    if (!game_.HasScene(name)) {
+        world_.log().Error("Scene '" + std::string(name) +
+                           "' couldn't be loaded because it is not in the game's scene list");
+        return false;
+    }
+    if (world_.trace().On()) world_.trace().Emit("scene.load", {{"name", name}});
+    return ReplaceScenes(std::string(name));
+}
+
+bool Engine::LoadSceneAsync(std::string_view name) {
+    // Only names from the list are accepted, so no name ever becomes a path of its own.
+    if (!game_.HasScene(name)) {
+        world_.log().Error("Scene '" + std::string(name) +
+                           "' couldn't be loaded because it is not in the game's scene list");
+        return false;
+    }
+    if (world_.trace().On()) world_.trace().Emit("scene.load", {{"name", name}});
+    pendingLoads_.emplace_back(name);
+    return true;
+}
+
+bool Engine::ReplaceScenes(const std::string& name) {
+    const nlohmann::json* file = game_.SceneFile(name);
+    if (!file) {
+        world_.log().Error("Scene '" + name +
+                           "' couldn't be loaded: its file did not load (run gloam check)");
+        return false;
+    }
+    // Everything but the objects kept across loads goes, at once and with its callbacks.
+    std::vector<Ref<GameObject>> old;
+    for (GameObject* r : world_.roots())
+        if (r->scene() >= 0) old.emplace_back(r);
+    for (auto& r : old)
+        if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+    world_.SetCurrentScene(++sceneCounter_);
+    Diagnostics diag;
+    auto roots = builder_.Build((*file)["objects"], game_.SceneFileName(name), "/objects", diag);
+    for (const Problem& p : diag.All())
+        world_.log().Error(p.Text());
+    if (!diag.Empty()) {
+        world_.log().Error("Scene '" + name + "' has problems and was not started");
+        return false;
+    }
+    activeScene_ = name;
+    if (world_.trace().On()) world_.trace().Emit("scene.active", {{"name", name}});
+    world_.stats().Add("scenes");
+    return true;
+}
+
+GameObject* Engine::Instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                                Transform* parent) {
+    Diagnostics diag;
+    GameObject* o = builder_.Spawn(t, position, rotation, parent, diag);
+    for (const Problem& p : diag.All())
+        world_.log().Error(p.Text());
+    return o;
+}
+
+void Engine::DontDestroyOnLoad(GameObject& obj) {
+    GameObject& root = obj.transform().root().gameObject();
+    world_.MoveToScene(root, -1);
+}
+
+void Engine::Frame(double dt) {
+    World& w = world_;
+    w.BeginFrame(dt);
+    Time& t = w.time();
+    // Fixed steps as accumulated game time allows.
+    fixedAccumulator_ += t.deltaTime;
+    const double frameTime = t.time;
+    const double frameDelta = t.deltaTime;
+    int steps = 0;
+    while (t.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-9 >= t.fixedDeltaTime && steps < 50) {
+        fixedAccumulator_ -= t.fixedDeltaTime;
+        t.fixedTime += t.fixedDeltaTime;
+        t.time = t.fixedTime;
+        t.deltaTime = t.fixedDeltaTime;
+        t.inFixedStep = true;
+        w.RunFixedUpdate();
+        physics_->Step(t.fixedDeltaTime);
+        t.inFixedStep = false;
+        ++steps;
+    }
+    if (steps == 50) fixedAccumulator_ = 0; // a spiral of death is cut, not chased
+    t.time = frameTime;
+    t.deltaTime = frameDelta;
+    w.RunStartAndUpdate();
+    w.ResumeSteps();
+    w.RunGUI();
+    w.EndFrame();
+    while (!pendingLoads_.empty()) {
+        std::string name = std::move(pendingLoads_.front());
+        pendingLoads_.pop_front();
+        ReplaceScenes(name);
+    }
+    w.input().NewFrame();
+}
+
+void Engine::CheckScene(const Game& game, const Registry& registry, std::string_view name,
+                        Diagnostics& diag) {
+    const nlohmann::json* file = game.SceneFile(name);
+    if (!file) return; // the parse problem is already reported
+    World scratch;
+    scratch.SetAssets(const_cast<Assets*>(&game.assets()));
+    SceneBuilder builder(scratch, registry, game.assets());
+    builder.Build((*file)["objects"], game.SceneFileName(name), "/objects", diag, nullptr, false);
+}
+
+void Engine::CheckTemplate(const Game& game, const Registry& registry, const Template& t,
+                           Diagnostics& diag) {
+    World scratch;
+    scratch.SetAssets(const_cast<Assets*>(&game.assets()));
+    SceneBuilder builder(scratch, registry, game.assets());
+    builder.Spawn(t, Vec3(0), Identity(), nullptr, diag, false);
+}
+
+void Engine::Quit() {
+    quit_ = true;
+    if (world_.trace().On()) world_.trace().Emit("quit", nlohmann::json::object());
+    world_.prefs().Save();
+}
+
+void Engine::OpenURL(std::string_view url) {
+    if (world_.trace().On()) world_.trace().Emit("open_url", {{"url", url}});
+    world_.stats().Add("links");
+    if (urlHandler_.empty()) return;
+    // The link is one argument of the handler program; no shell ever sees it.
+    std::string link(url);
+    char* argv[] = {urlHandler_.data(), link.data(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, urlHandler_.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        world_.log().Warning("The link handler '" + urlHandler_ + "' couldn't be started");
+        return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void Engine::SetQualityLevel(int level, bool applyExpensiveChanges) {
+    if (level < 0) level = 0;
+    if (level >= static_cast<int>(qualityNames_.size()))
+        level = static_cast<int>(qualityNames_.size()) - 1;
+    quality_ = level;
+    if (world_.trace().On())
+        world_.trace().Emit("quality", {{"level", level},
+                                        {"name", qualityNames_[level]},
+                                        {"expensive", applyExpensiveChanges}});
+}
+
+void Engine::SetResolution(int width, int height, bool fullScreen) {
+    world_.screen().width = width;
+    world_.screen().height = height;
+    world_.screen().fullScreen = fullScreen;
+    if (world_.trace().On())
+        world_.trace().Emit("resolution",
+                            {{"width", width}, {"height", height}, {"fullScreen", fullScreen}});
+}
+
+} // namespace gloam

@@ -1,0 +1,310 @@
+// Reading game.json, its assets, templates and scene files.
+#include "engine/Game.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace gloam {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool Game::ValidSceneName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' '))
+            return false;
+    return true;
+}
+
+std::optional<json> Game::ReadJson(const fs::path& full, const std::string& shown,
+                                   Diagnostics& diag) {
+    std::ifstream in(full, std::ios::binary);
+    if (!in) {
+        diag.Add(shown, "", "the file can't be read");
+        return std::nullopt;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return json::parse(ss.str());
+    } catch (const json::parse_error& e) {
+        diag.Add(shown, "",
+                 std::string("not valid JSON (at byte ") + std::to_string(e.byte) +
+                     "): " + e.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> Game::Resolve(const std::string& relative, const std::string& file,
+                                      const std::string& jsonPath, Diagnostics& diag) const {
+    const fs::path rel(relative);
+    bool bad = relative.empty() || rel.is_absolute() || relative.find('\0') != std::string::npos;
+    for (auto& part : rel)
+        if (part == "..") bad = true;
+    if (!bad) {
+        std::error_code ec;
+        const fs::path base = fs::weakly_canonical(dir_, ec);
+        const fs::path full = fs::weakly_canonical(dir_ / rel, ec);
+        auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+        if (!ec && b == base.end()) return full; // symlinks leading out are refused too
+        bad = true;
+    }
+    diag.Add(
+        file, jsonPath,
+        "'" + relative +
+            "' is not a file inside the game folder; use a relative path such as \"audio/x.wav\"");
+    return std::nullopt;
+}
+
+std::optional<double> WavLength(const fs::path& file, std::string& why) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        why = "the file can't be read";
+        return std::nullopt;
+    }
+    char hdr[12];
+    if (!in.read(hdr, 12) || std::memcmp(hdr, "RIFF", 4) != 0 ||
+        std::memcmp(hdr + 8, "WAVE", 4) != 0) {
+        why = "not a WAV file";
+        return std::nullopt;
+    }
+    uint32_t byteRate = 0;
+    for (int guard = 0; guard < 64; ++guard) {
+        char id[4];
+        uint32_t size = 0;
+        if (!in.read(id, 4) || !in.read(reinterpret_cast<char*>(&size), 4)) break;
+        if (std::memcmp(id, "fmt ", 4) == 0) {
+            char fmt[16];
+            if (size < 16 || !in.read(fmt, 16)) break;
+            std::memcpy(&byteRate, fmt + 8, 4);
+            in.seekg(size - 16 + (size & 1), std::ios::cur);
+        } else if (std::memcmp(id, "data", 4) == 0) {
+            if (byteRate == 0) break;
+            return static_cast<double>(size) / byteRate;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+    why = "a WAV file without a format and data chunk";
+    return std::nullopt;
+}
+
+bool Game::HasScene(std::string_view name) const {
+    return std::find(scenes_.begin(), scenes_.end(), name) != scenes_.end();
+}
+
+const json* Game::SceneFile(std::string_view name) const {
+    auto it = sceneFiles_.find(name);
+    return it == sceneFiles_.end() ? nullptr : &it->second;
+}
+
+static std::optional<Vec3> Vec3Of(const json& j) {
+    if (!j.is_array() || j.size() != 3) return std::nullopt;
+    for (auto& e : j)
+        if (!e.is_number()) return std::nullopt;
+    return Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+}
+
+void Game::LoadAudio(const json& j, Diagnostics& diag) {
+    if (!j.is_object()) {
+        diag.Add("game.json", "/assets/audio", "expected an object of clip names");
+        return;
+    }
+    for (auto& [name, spec] : j.items()) {
+        const std::string at = "/assets/audio/" + name;
+        auto clip = std::make_unique<AudioClip>();
+        clip->name = name;
+        if (spec.is_object() && spec.contains("file")) {
+            if (!spec["file"].is_string()) {
+                diag.Add("game.json", at + "/file", "expected a file name");
+                continue;
+            }
+            clip->file = spec["file"].get<std::string>();
+            if (auto full = Resolve(clip->file, "game.json", at + "/file", diag)) {
+                std::string why;
+                if (auto len = WavLength(*full, why))
+                    clip->length = static_cast<float>(*len);
+                else
+                    diag.Add("game.json", at + "/file", "'" + clip->file + "': " + why);
+            }
+        } else if (spec.is_object() && spec.contains("length") && spec["length"].is_number() &&
+                   spec["length"].get<double>() >= 0) {
+            clip->length = spec["length"].get<float>();
+        } else {
+            diag.Add("game.json", at,
+                     "expected {\"file\": \"audio/x.wav\"} or {\"length\": seconds}");
+            continue;
+        }
+        assets_.Add(std::move(clip));
+    }
+}
+
+void Game::LoadAnimations(const json& j, Diagnostics& diag) {
+    if (!j.is_object()) {
+        diag.Add("game.json", "/assets/animations", "expected an object of clip names");
+        return;
+    }
+    for (auto& [name, spec] : j.items()) {
+        const std::string at = "/assets/animations/" + name;
+        if (!spec.is_object() || !spec.contains("length") || !spec["length"].is_number()) {
+            diag.Add("game.json", at, "expected {\"length\": seconds, \"tracks\": [...]}");
+            continue;
+        }
+        auto clip = std::make_unique<AnimationClip>();
+        clip->name = name;
+        clip->length = spec["length"].get<float>();
+        clip->loop = spec.value("loop", false);
+        bool ok = true;
+        const json tracks = spec.value("tracks", json::array());
+        for (size_t ti = 0; ti < tracks.size(); ++ti) {
+            const json& t = tracks[ti];
+            const std::string tat = at + "/tracks/" + std::to_string(ti);
+            AnimationClip::Track track;
+            track.path = t.value("path", "");
+            // Keys: [[time, [x, y, z]], ...]; rotations are Euler degrees.
+            for (const char* channel : {"position", "rotation"}) {
+                if (!t.contains(channel)) continue;
+                const json& list = t[channel];
+                if (!list.is_array()) {
+                    diag.Add("game.json", tat + "/" + channel, "expected [[time, [x, y, z]], ...]");
+                    ok = false;
+                    continue;
+                }
+                for (size_t k = 0; k < list.size(); ++k) {
+                    const json& key = list[k];
+                    std::optional<Vec3> v;
+                    if (key.is_array() && key.size() == 2 && key[0].is_number()) v = Vec3Of(key[1]);
+                    if (!v) {
+                        diag.Add("game.json", tat + "/" + channel + "/" + std::to_string(k),
+                                 "expected [time, [x, y, z]]");
+                        ok = false;
+                        continue;
+                    }
+                    const float time = key[0].get<float>();
+                    if (std::strcmp(channel, "position") == 0)
+                        track.positions.push_back({time, *v});
+                    else
+                        track.rotations.push_back({time, EulerToQuat(*v)});
+                }
+            }
+            std::sort(track.positions.begin(), track.positions.end(),
+                      [](auto& a, auto& b) { return a.time < b.time; });
+            std::sort(track.rotations.begin(), track.rotations.end(),
+                      [](auto& a, auto& b) { return a.time < b.time; });
+            clip->tracks.push_back(std::move(track));
+        }
+        const json events = spec.value("events", json::array());
+        for (size_t ei = 0; ei < events.size(); ++ei) {
+            const json& e = events[ei];
+            if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
+                !e.contains("op") || !e["op"].is_string()) {
+                diag.Add("game.json", at + "/events/" + std::to_string(ei),
+                         "expected {\"time\": seconds, \"op\": name}");
+                ok = false;
+                continue;
+            }
+            clip->events.push_back({e["time"].get<float>(), e["op"].get<std::string>()});
+        }
+        if (ok) assets_.Add(std::move(clip));
+    }
+}
+
+void Game::LoadTemplates(const json& j, Diagnostics& diag) {
+    if (!j.is_object()) {
+        diag.Add("game.json", "/assets/templates", "expected an object of template names");
+        return;
+    }
+    for (auto& [name, spec] : j.items()) {
+        const std::string at = "/assets/templates/" + name;
+        if (!spec.is_string()) {
+            diag.Add("game.json", at, "expected a file name such as \"templates/Bullet.json\"");
+            continue;
+        }
+        auto t = std::make_unique<Template>();
+        t->name = name;
+        t->file = spec.get<std::string>();
+        auto full = Resolve(t->file, "game.json", at, diag);
+        if (!full) continue;
+        auto parsed = ReadJson(*full, t->file, diag);
+        if (!parsed) continue;
+        if (!parsed->is_object()) {
+            diag.Add(t->file, "",
+                     "expected an object tree: {\"name\": ..., \"components\": [...], "
+                     "\"children\": [...]}");
+            continue;
+        }
+        t->root = std::make_shared<const json>(std::move(*parsed));
+        assets_.Add(std::move(t));
+    }
+}
+
+void Game::LoadPlain(const json& j, const char* key, AssetKind kind, Diagnostics& diag) {
+    if (!j.is_object()) {
+        diag.Add("game.json", std::string("/assets/") + key, "expected an object of asset names");
+        return;
+    }
+    for (auto& [name, spec] : j.items()) {
+        auto a = std::make_unique<PlainAsset>(kind);
+        a->name = name;
+        if (spec.is_string()) {
+            a->file = spec.get<std::string>();
+            if (!Resolve(a->file, "game.json", std::string("/assets/") + key + "/" + name, diag))
+                continue;
+        }
+        assets_.Add(std::move(a));
+    }
+}
+
+bool Game::Load(const fs::path& dir, Diagnostics& diag) {
+    dir_ = dir;
+    const size_t before = diag.Count();
+    auto manifest = ReadJson(dir / "game.json", "game.json", diag);
+    if (!manifest) return false;
+    if (!manifest->is_object()) {
+        diag.Add("game.json", "", "expected an object with \"title\", \"scenes\" and \"assets\"");
+        return false;
+    }
+    manifest_ = *manifest;
+    title_ = manifest_.value("title", "Gloam");
+    const json scenes = manifest_.value("scenes", json::array());
+    if (!scenes.is_array() || scenes.empty())
+        diag.Add("game.json", "/scenes", "expected a list of at least one scene name");
+    if (scenes.is_array())
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const std::string at = "/scenes/" + std::to_string(i);
+            if (!scenes[i].is_string() || !ValidSceneName(scenes[i].get<std::string>())) {
+                diag.Add("game.json", at,
+                         "a scene name is letters, digits, '_', '-' and spaces (it names "
+                         "scenes/<name>.json)");
+                continue;
+            }
+            scenes_.push_back(scenes[i].get<std::string>());
+        }
+    const json assets = manifest_.value("assets", json::object());
+    if (assets.contains("audio")) LoadAudio(assets["audio"], diag);
+    if (assets.contains("animations")) LoadAnimations(assets["animations"], diag);
+    if (assets.contains("templates")) LoadTemplates(assets["templates"], diag);
+    static const std::pair<const char*, AssetKind> plain[] = {
+        {"textures", AssetKind::Texture}, {"materials", AssetKind::Material},
+        {"fonts", AssetKind::Font},       {"databases", AssetKind::Database},
+        {"lexicons", AssetKind::Lexicon}, {"other", AssetKind::Other}};
+    for (auto& [key, kind] : plain)
+        if (assets.contains(key)) LoadPlain(assets[key], key, kind, diag);
+    for (const std::string& name : scenes_) {
+        const std::string file = SceneFileName(name);
+        auto parsed = ReadJson(dir / file, file, diag);
+        if (!parsed) continue;
+        if (!parsed->is_object() || !parsed->contains("objects") ||
+            !(*parsed)["objects"].is_array()) {
+            diag.Add(file, "", "expected {\"name\": ..., \"objects\": [...]}");
+            continue;
+        }
+        sceneFiles_[name] = std::move(*parsed);
+    }
+    return diag.Count() == before;
+}
+
+} // namespace gloam

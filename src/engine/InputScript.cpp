@@ -1,0 +1,178 @@
+// Checking and playing input scripts.
+#include "engine/InputScript.h"
+
+#include "engine/Engine.h"
+#include "host/Button.h"
+
+#include <algorithm>
+
+namespace gloam {
+
+using nlohmann::json;
+
+static const char* const kKinds[] = {"press", "release",  "click",     "call",   "mouse",
+                                     "touch", "teleport", "timeScale", "screen", "load"};
+
+bool InputScript::Load(const std::filesystem::path& file, Diagnostics& diag) {
+    auto j = Game::ReadJson(file, file.string(), diag);
+    return j && Parse(*j, file.string(), diag);
+}
+
+static bool IsVec(const json& j, size_t n) {
+    if (!j.is_array() || j.size() != n) return false;
+    return std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); });
+}
+
+bool InputScript::Parse(const json& events, const std::string& file, Diagnostics& diag) {
+    const size_t before = diag.Count();
+    if (!events.is_array()) {
+        diag.Add(file, "",
+                 "expected a list of events such as {\"at\": 0.5, \"press\": \"Interact\"}");
+        return false;
+    }
+    for (size_t i = 0; i < events.size(); ++i) {
+        const json& e = events[i];
+        const std::string at = "/" + std::to_string(i);
+        if (!e.is_object() || !e.contains("at") || !e["at"].is_number() ||
+            e["at"].get<double>() < 0) {
+            diag.Add(file, at + "/at", "every event needs \"at\": seconds of real time, 0 or more");
+            continue;
+        }
+        std::string kind;
+        for (auto& [k, v] : e.items()) {
+            if (k == "at" || k == "note") continue;
+            if (std::find_if(std::begin(kKinds), std::end(kKinds),
+                             [&](const char* n) { return k == n; }) == std::end(kKinds)) {
+                diag.Add(file, at + "/" + k,
+                         "unknown event '" + k +
+                             "'; expected press, release, click, call, mouse, touch, teleport, "
+                             "timeScale, screen or load");
+                continue;
+            }
+            if (!kind.empty()) {
+                diag.Add(file, at, "an event does one thing; split '" + kind + "' and '" + k + "'");
+                continue;
+            }
+            kind = k;
+        }
+        if (kind.empty()) {
+            if (!e.contains("note")) diag.Add(file, at, "the event does nothing");
+            continue;
+        }
+        const json& b = e[kind];
+        bool ok = true;
+        if (kind == "press" || kind == "release" || kind == "click" || kind == "load")
+            ok = b.is_string() && !b.get<std::string>().empty();
+        else if (kind == "call")
+            ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
+                 b.contains("op") && b["op"].is_string();
+        else if (kind == "mouse")
+            ok = b.is_object() && b.contains("pos") && IsVec(b["pos"], 2);
+        else if (kind == "touch")
+            ok = b.is_object() && b.contains("id") && b["id"].is_number_integer() &&
+                 b.contains("pos") && IsVec(b["pos"], 2);
+        else if (kind == "teleport")
+            ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
+                 (!b.contains("position") || IsVec(b["position"], 3)) &&
+                 (!b.contains("rotation") || IsVec(b["rotation"], 3));
+        else if (kind == "timeScale")
+            ok = b.is_number() && b.get<double>() >= 0;
+        else if (kind == "screen")
+            ok = b.is_object() && b.contains("width") && b["width"].is_number_integer() &&
+                 b.contains("height") && b["height"].is_number_integer();
+        if (!ok) {
+            diag.Add(file, at + "/" + kind,
+                     "malformed '" + kind + "' event (see the README for its form)");
+            continue;
+        }
+        events_.push_back({e["at"].get<double>(), kind, b});
+    }
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const Event& a, const Event& b) { return a.at < b.at; });
+    return diag.Count() == before;
+}
+
+void InputScript::ApplyDue(Engine& engine, double realTime) {
+    while (next_ < events_.size() && events_[next_].at <= realTime + 1e-9)
+        Apply(engine, events_[next_++]);
+}
+
+void InputScript::Apply(Engine& engine, const Event& e) {
+    World& w = engine.world();
+    const json& b = e.body;
+    if (w.trace().On()) w.trace().Emit("input", {{"kind", e.kind}, {"value", b}});
+    auto object = [&](const std::string& path) -> GameObject* {
+        GameObject* o = w.Find(path);
+        if (!o) w.log().Error("Input script: no object at '" + path + "'");
+        return o;
+    };
+    if (e.kind == "press") {
+        w.input().Press(b.get<std::string>());
+    } else if (e.kind == "release") {
+        w.input().Release(b.get<std::string>());
+    } else if (e.kind == "click") {
+        GameObject* o = object(b.get<std::string>());
+        if (!o) return;
+        bool any = false;
+        for (auto& c : o->components())
+            if (auto* clickable = dynamic_cast<Clickable*>(c.get())) {
+                any = true;
+                clickable->Click();
+            }
+        if (!any)
+            w.log().Error("Input script: '" + b.get<std::string>() + "' has no button to click");
+    } else if (e.kind == "call") {
+        GameObject* o = object(b["object"].get<std::string>());
+        if (!o) return;
+        Value arg;
+        if (b.contains("arg")) {
+            const json& a = b["arg"];
+            if (a.is_boolean())
+                arg = Value(a.get<bool>());
+            else if (a.is_number_integer())
+                arg = Value(a.get<int>());
+            else if (a.is_number())
+                arg = Value(a.get<float>());
+            else if (a.is_string())
+                arg = Value(a.get<std::string>());
+        }
+        w.Call(*o, b["op"].get<std::string>(), arg);
+    } else if (e.kind == "mouse") {
+        w.input().SetMouse(Vec2(b["pos"][0].get<float>(), b["pos"][1].get<float>()));
+        if (b.contains("down") && b["down"].is_number_integer())
+            w.input().SetMouseButton(b["down"].get<int>(), true);
+        if (b.contains("up") && b["up"].is_number_integer())
+            w.input().SetMouseButton(b["up"].get<int>(), false);
+    } else if (e.kind == "touch") {
+        Touch t;
+        t.fingerId = b["id"].get<int>();
+        t.position = Vec2(b["pos"][0].get<float>(), b["pos"][1].get<float>());
+        const std::string phase = b.value("phase", "began");
+        t.phase = phase == "moved"        ? TouchPhase::Moved
+                  : phase == "stationary" ? TouchPhase::Stationary
+                  : phase == "ended"      ? TouchPhase::Ended
+                  : phase == "canceled"   ? TouchPhase::Canceled
+                                          : TouchPhase::Began;
+        w.input().SetTouch(t);
+    } else if (e.kind == "teleport") {
+        GameObject* o = object(b["object"].get<std::string>());
+        if (!o) return;
+        if (b.contains("position"))
+            o->transform().SetPosition(Vec3(b["position"][0].get<float>(),
+                                            b["position"][1].get<float>(),
+                                            b["position"][2].get<float>()));
+        if (b.contains("rotation"))
+            o->transform().SetEulerAngles(Vec3(b["rotation"][0].get<float>(),
+                                               b["rotation"][1].get<float>(),
+                                               b["rotation"][2].get<float>()));
+    } else if (e.kind == "timeScale") {
+        w.time().timeScale = b.get<double>();
+    } else if (e.kind == "screen") {
+        w.screen().width = b["width"].get<int>();
+        w.screen().height = b["height"].get<int>();
+    } else if (e.kind == "load") {
+        w.scenes().LoadSceneAsync(b.get<std::string>());
+    }
+}
+
+} // namespace gloam

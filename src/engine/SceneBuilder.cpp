@@ -1,0 +1,221 @@
+// Object trees from JSON.
+#include "engine/SceneBuilder.h"
+
+namespace gloam {
+
+using nlohmann::json;
+
+static const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer", "active",
+                                                  "position", "rotation", "scale", "components",
+                                                  "children", "template"};
+
+std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::string& file,
+                                             const std::string& path, Diagnostics& diag,
+                                             Transform* parent, bool awaken) {
+    std::vector<GameObject*> roots;
+    if (!objects.is_array()) {
+        diag.Add(file, path, "expected a list of objects");
+        return roots;
+    }
+    const size_t before = diag.Count();
+    world_.BeginLoad();
+    pending_.clear();
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (GameObject* o =
+                BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
+            roots.push_back(o);
+    ResolveHandles(nullptr, file, diag);
+    if (diag.Count() != before || !awaken) {
+        for (GameObject* r : roots)
+            world_.DestroyImmediate(*r);
+        world_.EndLoad();
+        return diag.Count() != before ? std::vector<GameObject*>{} : roots;
+    }
+    world_.EndLoad();
+    return roots;
+}
+
+GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                                Transform* parent, Diagnostics& diag, bool awaken) {
+    if (!t.root) {
+        diag.Add(t.file, "", "the template did not load");
+        return nullptr;
+    }
+    const size_t before = diag.Count();
+    world_.BeginLoad();
+    pending_.clear();
+    GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
+    if (root) {
+        if (parent) {
+            root->transform().SetPosition(position);
+            root->transform().SetRotation(rotation);
+        } else {
+            root->transform().SetLocalPosition(position);
+            root->transform().SetLocalRotation(rotation);
+        }
+        if (world_.trace().On())
+            world_.trace().Emit("spawn", {{"obj", root->Path()}, {"template", t.name}});
+    }
+    ResolveHandles(root, t.file, diag);
+    if (diag.Count() != before || !awaken) {
+        if (root) world_.DestroyImmediate(*root);
+        world_.EndLoad();
+        return diag.Count() != before ? nullptr : root;
+    }
+    world_.EndLoad();
+    return root;
+}
+
+static bool Vec3From(const json& j, Vec3& out) {
+    if (!j.is_array() || j.size() != 3) return false;
+    for (auto& e : j)
+        if (!e.is_number()) return false;
+    out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return true;
+}
+
+GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
+                                      const std::string& path, Transform* parent, Diagnostics& diag,
+                                      int depth) {
+    if (depth > 64) {
+        diag.Add(file, path, "objects nest deeper than 64 levels");
+        return nullptr;
+    }
+    if (!jIn.is_object()) {
+        diag.Add(file, path, "expected an object: {\"name\": ..., \"components\": [...]}");
+        return nullptr;
+    }
+    // An entry naming a template takes the template's tree, with this entry's keys on top.
+    json j = jIn;
+    if (jIn.contains("template")) {
+        const json& tn = jIn["template"];
+        const Template* t = tn.is_string() ? assets_.Get<Template>(tn.get<std::string>()) : nullptr;
+        if (!t || !t->root) {
+            diag.Add(file, path + "/template", "no template named " + tn.dump() + " in game.json");
+            return nullptr;
+        }
+        j = *t->root;
+        for (auto& [k, v] : jIn.items()) {
+            if (k == "template") continue;
+            if (k == "components" || k == "children") {
+                json merged = j.value(k, json::array());
+                for (auto& e : v)
+                    merged.push_back(e);
+                j[k] = merged;
+            } else {
+                j[k] = v;
+            }
+        }
+    }
+    for (auto& [k, v] : j.items())
+        if (!kObjectKeys.count(k))
+            diag.Add(file, path + "/" + k,
+                     "unknown key '" + k +
+                         "' of an object; expected name, tag, layer, active, position, rotation, "
+                         "scale, components, children or template");
+    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty() ||
+        j["name"].get<std::string>().find('/') != std::string::npos) {
+        diag.Add(file, path + "/name", "every object needs a name without '/'");
+        return nullptr;
+    }
+    GameObject& obj = world_.CreateObject(j["name"].get<std::string>(), parent);
+    if (j.contains("tag")) {
+        if (j["tag"].is_string())
+            obj.SetTag(j["tag"].get<std::string>());
+        else
+            diag.Add(file, path + "/tag", "expected a text");
+    }
+    if (j.contains("layer")) {
+        const json& l = j["layer"];
+        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() <= 31)
+            obj.SetLayer(l.get<int>());
+        else
+            diag.Add(file, path + "/layer", "expected a layer from 0 to 31, got " + l.dump());
+    }
+    Vec3 v;
+    if (j.contains("position")) {
+        if (Vec3From(j["position"], v))
+            obj.transform().SetLocalPosition(v);
+        else
+            diag.Add(file, path + "/position", "expected [x, y, z]");
+    }
+    if (j.contains("rotation")) {
+        if (Vec3From(j["rotation"], v))
+            obj.transform().SetLocalEulerAngles(v);
+        else
+            diag.Add(file, path + "/rotation", "expected Euler angles in degrees [x, y, z]");
+    }
+    if (j.contains("scale")) {
+        if (Vec3From(j["scale"], v))
+            obj.transform().SetLocalScale(v);
+        else
+            diag.Add(file, path + "/scale", "expected [x, y, z]");
+    }
+    if (j.contains("active")) {
+        if (j["active"].is_boolean())
+            obj.SetActive(j["active"].get<bool>());
+        else
+            diag.Add(file, path + "/active", "expected true or false");
+    }
+    const json comps = j.value("components", json::array());
+    if (!comps.is_array()) diag.Add(file, path + "/components", "expected a list of components");
+    for (size_t i = 0; comps.is_array() && i < comps.size(); ++i) {
+        const json& cj = comps[i];
+        const std::string cpath = path + "/components/" + std::to_string(i);
+        if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
+            diag.Add(file, cpath, "expected {\"type\": \"ComponentName\", ...settings}");
+            continue;
+        }
+        const std::string type = cj["type"].get<std::string>();
+        std::unique_ptr<Component> c = registry_.Create(type);
+        if (!c) {
+            diag.Add(file, cpath + "/type", "unknown component type '" + type + "'");
+            continue;
+        }
+        if (cj.contains("enabled")) {
+            if (cj["enabled"].is_boolean())
+                c->SetEnabled(cj["enabled"].get<bool>());
+            else
+                diag.Add(file, cpath + "/enabled", "expected true or false");
+        }
+        JsonReader reader(cj, file, cpath, assets_, diag, pending_);
+        c->Visit(reader);
+        reader.ReportUnknown(c->TypeName(), {"type", "enabled"});
+        obj.AddComponent(std::move(c));
+    }
+    const json children = j.value("children", json::array());
+    if (!children.is_array()) diag.Add(file, path + "/children", "expected a list of objects");
+    for (size_t i = 0; children.is_array() && i < children.size(); ++i)
+        BuildObject(children[i], file, path + "/children/" + std::to_string(i), &obj.transform(),
+                    diag, depth + 1);
+    return &obj;
+}
+
+void SceneBuilder::ResolveHandles(GameObject* instanceRoot, const std::string& file,
+                                  Diagnostics& diag) {
+    for (auto& p : pending_) {
+        GameObject* target = nullptr;
+        // Inside a template, a path whose first name is the template's root names its own tree.
+        if (instanceRoot) {
+            std::string_view rest = p.objectPath;
+            if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+            const size_t slash = rest.find('/');
+            if (rest.substr(0, slash) == instanceRoot->name()) {
+                if (slash == std::string_view::npos)
+                    target = instanceRoot;
+                else if (Transform* t = instanceRoot->transform().Find(rest.substr(slash + 1)))
+                    target = &t->gameObject();
+            }
+        }
+        if (!target) target = world_.Find(p.objectPath);
+        if (!target) {
+            diag.Add(file, p.jsonPath, "no object at '" + p.objectPath + "'; check the path");
+            continue;
+        }
+        if (!p.assign(target))
+            diag.Add(file, p.jsonPath, "'" + p.objectPath + "' has no " + p.typeName);
+    }
+    pending_.clear();
+}
+
+} // namespace gloam

@@ -1,0 +1,39 @@
+// Builds object trees from scene and template JSON into the world: objects, components and
+// their settings, then handle settings once every object exists, then Awake and OnEnable.
+// A tree with any problem is removed again before anything in it runs.
+#pragma once
+
+#include "engine/Diagnostics.h"
+#include "engine/JsonSettings.h"
+#include "host/Registry.h"
+#include "host/World.h"
+
+namespace gloam {
+
+class SceneBuilder {
+public:
+    SceneBuilder(World& world, const Registry& registry, const Assets& assets)
+        : world_(world), registry_(registry), assets_(assets) {}
+
+    // Builds `objects` (a JSON array) under `parent`. Answers the new roots, or nothing when
+    // a problem was found (reported in `diag`). With `awaken` false the objects stay
+    // unawakened (used by checks, which remove them afterwards).
+    std::vector<GameObject*> Build(const nlohmann::json& objects, const std::string& file,
+                                   const std::string& path, Diagnostics& diag,
+                                   Transform* parent = nullptr, bool awaken = true);
+    GameObject* Spawn(const Template& t, const Vec3& position, const Quat& rotation,
+                      Transform* parent, Diagnostics& diag, bool awaken = true);
+
+private:
+    GameObject* BuildObject(const nlohmann::json& j, const std::string& file,
+                            const std::string& path, Transform* parent, Diagnostics& diag,
+                            int depth);
+    void ResolveHandles(GameObject* instanceRoot, const std::string& file, Diagnostics& diag);
+
+    World& world_;
+    const Registry& registry_;
+    const Assets& assets_;
+    std::vector<JsonReader::PendingHandle> pending_;
+};
+
+} // namespace gloam

@@ -1,0 +1,203 @@
+// Clip states, cross-fades, sampling and animation events.
+#include "host/Animation.h"
+
+#include "host/World.h"
+
+#include <algorithm>
+
+namespace gloam {
+
+void Animation::Visit(SettingsVisitor& v) {
+    v("clip", clip);
+    v("clips", clips);
+    v("playAutomatically", playAutomatically);
+}
+
+const AnimationClip* Animation::GetClip(std::string_view name) const {
+    for (const AnimationClip* c : clips)
+        if (c && c->name == name) return c;
+    if (clip && clip->name == name) return clip;
+    return nullptr;
+}
+
+Animation::State* Animation::StateOf(std::string_view name) {
+    const AnimationClip* c = GetClip(name);
+    if (!c) return nullptr;
+    for (State& s : states_)
+        if (s.clip == c) return &s;
+    states_.push_back({c});
+    return &states_.back();
+}
+
+void Animation::Start() {
+    if (playAutomatically && clip) Play(clip->name);
+}
+
+bool Animation::Play() {
+    return clip ? Play(clip->name) : false;
+}
+
+bool Animation::Play(std::string_view name) {
+    State* s = StateOf(name);
+    if (world().trace().On())
+        world().trace().Emit(
+            "anim.play",
+            {{"obj", gameObject().Path()}, {"clip", name}, {"fade", 0}, {"found", s != nullptr}});
+    if (!s) return false;
+    for (State& o : states_) {
+        o.playing = false;
+        o.weight = o.target = 0;
+    }
+    s->playing = true;
+    s->time = 0;
+    s->weight = s->target = 1;
+    s->fadeRate = 0;
+    Sample();
+    return true;
+}
+
+void Animation::CrossFade(std::string_view name, float fadeLength) {
+    State* s = StateOf(name);
+    if (world().trace().On())
+        world().trace().Emit("anim.crossfade", {{"obj", gameObject().Path()},
+                                                {"clip", name},
+                                                {"fade", fadeLength},
+                                                {"found", s != nullptr}});
+    if (!s) {
+        LogWarning("Animation on " + gameObject().Path() + " has no clip '" + std::string(name) +
+                   "': add it to the component's clips");
+        return;
+    }
+    const float rate = fadeLength > 0 ? 1.0f / fadeLength : 1e9f;
+    if (!s->playing) {
+        s->time = 0;
+        s->weight = std::max(s->weight, 0.0f);
+    } else {
+        s->time = 0; // a finished or playing clip starts over, as the legacy component does
+    }
+    s->playing = true;
+    s->target = 1;
+    s->fadeRate = rate;
+    for (State& o : states_) {
+        if (&o == s) continue;
+        o.target = 0;
+        o.fadeRate = rate;
+    }
+    if (fadeLength <= 0) Advance(0);
+}
+
+void Animation::Stop() {
+    for (State& s : states_) {
+        s.playing = false;
+        s.weight = s.target = 0;
+    }
+}
+
+bool Animation::IsPlaying(std::string_view name) const {
+    for (const State& s : states_)
+        if (s.clip->name == name) return s.playing;
+    return false;
+}
+
+bool Animation::isPlaying() const {
+    return std::any_of(states_.begin(), states_.end(), [](const State& s) { return s.playing; });
+}
+
+void Animation::Update() {
+    Advance(world().time().deltaTime);
+}
+
+void Animation::Advance(double dt) {
+    struct Fired {
+        std::string op;
+    };
+    std::vector<Fired> fired;
+    for (State& s : states_) {
+        if (!s.playing) continue;
+        const double before = s.time;
+        s.time += dt;
+        // Weights move toward their targets; a clip faded out to nothing stops.
+        if (s.weight < s.target)
+            s.weight = std::min(s.target, s.weight + static_cast<float>(s.fadeRate * dt));
+        if (s.weight > s.target)
+            s.weight = std::max(s.target, s.weight - static_cast<float>(s.fadeRate * dt));
+        if (s.fadeRate >= 1e9f) s.weight = s.target;
+        for (const auto& e : s.clip->events)
+            if (e.time > before - (before == 0 ? 1e-9 : 0) && e.time <= s.time && s.target > 0)
+                fired.push_back({e.op});
+        if (s.target == 0 && s.weight <= 0) s.playing = false;
+        if (!s.clip->loop && s.time >= s.clip->length && s.target > 0) {
+            s.time = s.clip->length; // holds the last pose
+        }
+    }
+    Sample();
+    for (State& s : states_)
+        if (s.playing && !s.clip->loop && s.time >= s.clip->length && s.weight >= s.target)
+            s.playing = false;
+    for (auto& f : fired)
+        world().Call(gameObject(), f.op);
+}
+
+// Linear between keys, held before the first and after the last.
+template <class K, class Mix>
+static auto SampleKeys(const std::vector<K>& k, double time, Mix mix) {
+    if (k.size() == 1 || time <= k.front().time) return k.front().value;
+    if (time >= k.back().time) return k.back().value;
+    auto it = std::lower_bound(k.begin(), k.end(), time,
+                               [](const K& key, double t) { return key.time < t; });
+    const K& b = *it;
+    const K& a = *(it - 1);
+    const float u = static_cast<float>((time - a.time) / std::max(1e-6f, b.time - a.time));
+    return mix(a.value, b.value, u);
+}
+
+void Animation::Sample() {
+    // Blend every weighted state per track; weights are normalised over the states that
+    // animate a track, so a cross-fade passes smoothly from one pose to the other.
+    struct Acc {
+        Transform* target = nullptr;
+        Vec3 pos{0};
+        float posW = 0;
+        Quat rot = Quat(0, 0, 0, 0);
+        float rotW = 0;
+    };
+    std::vector<std::pair<std::string, Acc>> acc;
+    for (State& s : states_) {
+        if (s.weight <= 0) continue;
+        const double t =
+            s.clip->loop && s.clip->length > 0 ? std::fmod(s.time, s.clip->length) : s.time;
+        for (const auto& track : s.clip->tracks) {
+            if (track.positions.empty() && track.rotations.empty()) continue;
+            auto it = std::find_if(acc.begin(), acc.end(),
+                                   [&](auto& p) { return p.first == track.path; });
+            if (it == acc.end()) {
+                Transform* target =
+                    track.path.empty() ? &transform() : transform().Find(track.path);
+                if (!target) continue;
+                acc.push_back({track.path, Acc{target}});
+                it = acc.end() - 1;
+            }
+            Acc& a = it->second;
+            if (!track.positions.empty()) {
+                a.pos += SampleKeys(track.positions, t,
+                                    [](Vec3 x, Vec3 y, float u) { return glm::mix(x, y, u); }) *
+                         s.weight;
+                a.posW += s.weight;
+            }
+            if (!track.rotations.empty()) {
+                Quat q = SampleKeys(track.rotations, t,
+                                    [](Quat x, Quat y, float u) { return glm::slerp(x, y, u); });
+                if (a.rotW > 0 && glm::dot(a.rot, q) < 0) q = -q;
+                a.rot = Quat(a.rot.w + q.w * s.weight, a.rot.x + q.x * s.weight,
+                             a.rot.y + q.y * s.weight, a.rot.z + q.z * s.weight);
+                a.rotW += s.weight;
+            }
+        }
+    }
+    for (auto& [path, a] : acc) {
+        if (a.posW > 0) a.target->SetLocalPosition(a.pos / a.posW);
+        if (a.rotW > 0) a.target->SetLocalRotation(glm::normalize(a.rot));
+    }
+}
+
+} // namespace gloam

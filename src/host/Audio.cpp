@@ -1,0 +1,76 @@
+// Audio source clock and trace lines.
+#include "host/Audio.h"
+
+#include "host/World.h"
+
+#include <cmath>
+
+namespace gloam {
+
+void AudioSource::Visit(SettingsVisitor& v) {
+    v("clip", clip);
+    v("volume", volume);
+    v("pitch", pitch);
+    v("playOnAwake", playOnAwake);
+    v("loop", loop);
+    v("mute", mute);
+    v("dopplerLevel", dopplerLevel);
+    v("spatialBlend", spatialBlend);
+}
+
+double AudioSource::Clock() const {
+    return world().time().unscaledTime;
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() {
+    playing_ = false;
+}
+
+void AudioSource::Play() {
+    playing_ = clip != nullptr;
+    startedAt_ = Clock();
+    if (world().trace().On())
+        world().trace().Emit("audio.play",
+                             {{"obj", gameObject().Path()},
+                              {"clip", clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr)},
+                              {"pitch", pitch},
+                              {"volume", volume}});
+    world().stats().Add("audio.play");
+}
+
+void AudioSource::Stop() {
+    const bool was = isPlaying();
+    playing_ = false;
+    if (world().trace().On())
+        world().trace().Emit("audio.stop",
+                             {{"obj", gameObject().Path()},
+                              {"clip", clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr)},
+                              {"pitch", pitch},
+                              {"volume", volume},
+                              {"wasPlaying", was}});
+}
+
+void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
+    ++oneShots_;
+    if (world().trace().On())
+        world().trace().Emit("audio.oneshot",
+                             {{"obj", gameObject().Path()},
+                              {"clip", c ? nlohmann::json(c->name) : nlohmann::json(nullptr)},
+                              {"pitch", pitch},
+                              {"volume", volume * volumeScale}});
+    world().stats().Add("audio.oneshot");
+}
+
+bool AudioSource::isPlaying() const {
+    if (!playing_ || !clip || !isActiveAndEnabled()) return false;
+    if (loop) return true;
+    const double rate = std::fabs(pitch);
+    if (rate == 0) return true; // pitch 0 holds playback where it is
+    return (Clock() - startedAt_) * rate < clip->length;
+}
+
+} // namespace gloam

@@ -1,0 +1,40 @@
+// The engine's retained-UI button and scene bindings: a click runs the bound operations by
+// name, as long as the button is interactable.
+#pragma once
+
+#include "host/Object.h"
+
+#include <string>
+#include <vector>
+
+namespace gloam {
+
+// An operation of a scene object, named in a scene file.
+struct Binding {
+    Ref<GameObject> target; // none: the binding's own object
+    std::string op;
+    std::string arg; // passed as text when set
+    void Visit(SettingsVisitor& v);
+    // Runs the operation; answers the number of components reached.
+    int Invoke(GameObject& self) const;
+};
+
+// Anything the input script's `click` can press.
+class Clickable {
+public:
+    virtual ~Clickable() = default;
+    // Answers whether the click was taken.
+    virtual bool Click() = 0;
+};
+
+class Button : public Behaviour, public Clickable {
+    GLOAM_COMPONENT(Button)
+public:
+    bool interactable = true;
+    std::vector<Binding> onClick;
+
+    void Visit(SettingsVisitor& v) override;
+    bool Click() override;
+};
+
+} // namespace gloam

@@ -1,0 +1,23 @@
+// Registration of the engine's own component classes.
+#include "host/Registry.h"
+
+#include "host/Animation.h"
+#include "host/Audio.h"
+#include "host/Button.h"
+#include "host/Camera.h"
+#include "host/Physics.h"
+
+namespace gloam {
+
+void RegisterEngineComponents(Registry& r) {
+    r.Add<BoxCollider>();
+    r.Add<SphereCollider>();
+    r.Add<CapsuleCollider>();
+    r.Add<RigidBody>();
+    r.Add<AudioSource>();
+    r.Add<Animation>();
+    r.Add<Camera>();
+    r.Add<Button>();
+}
+
+} // namespace gloam
