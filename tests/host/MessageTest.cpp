@@ -1,0 +1,94 @@
+// Named messages: to an object, upwards through its ancestors, broadcast below it; required
+// receivers; argument types.
+#include "HostWorld.h"
+
+using namespace gloam;
+using namespace gloam::test;
+using ::testing::ElementsAre;
+
+namespace {
+std::vector<std::string> g_heard;
+
+class Ear : public Behaviour {
+    GLOAM_COMPONENT(Ear)
+public:
+    void Damage(const Value& v) {
+        g_heard.push_back(gameObject().name() + ":" +
+                          (v.As<DamageRecord>() ? "record " : "amount ") +
+                          std::to_string(static_cast<int>(v.AsFloat())));
+    }
+    void Ping() { g_heard.push_back(gameObject().name() + ":ping"); }
+    void Named(std::string s) { g_heard.push_back(gameObject().name() + ":" + s); }
+    Step Later() {
+        g_heard.push_back(gameObject().name() + ":later.begin");
+        co_await WaitSeconds{0.1};
+        g_heard.push_back(gameObject().name() + ":later.end");
+    }
+    const OpTable& Ops() const override {
+        static const OpTable t{Bind("Damage", &Ear::Damage), Bind("Ping", &Ear::Ping),
+                               Bind("Named", &Ear::Named), Bind("Later", &Ear::Later)};
+        return t;
+    }
+};
+
+struct Tree {
+    World w;
+    MemoryLogSink log;
+    GameObject& root = w.CreateObject("Root");
+    GameObject& mid = w.CreateObject("Mid", &root.transform());
+    GameObject& leaf = w.CreateObject("Leaf", &mid.transform());
+    Tree() {
+        w.log().AddSink(&log);
+        g_heard.clear();
+        root.AddComponent<Ear>();
+        leaf.AddComponent<Ear>();
+        leaf.AddComponent<Ear>();
+    }
+};
+} // namespace
+
+TEST(Messages, UpwardsReachesTheObjectThenEachAncestorInOrder) {
+    Tree t;
+    EXPECT_EQ(t.leaf.SendMessageUpwards("Damage", Value(5.0f)), 3);
+    EXPECT_THAT(g_heard, ElementsAre("Leaf:amount 5", "Leaf:amount 5", "Root:amount 5"));
+}
+
+TEST(Messages, BroadcastReachesTheObjectAndEveryActiveDescendant) {
+    Tree t;
+    EXPECT_EQ(t.root.BroadcastMessage("Ping"), 3);
+    t.mid.SetActive(false);
+    g_heard.clear();
+    EXPECT_EQ(t.root.BroadcastMessage("Ping"), 1);
+    EXPECT_THAT(g_heard, ElementsAre("Root:ping"));
+}
+
+TEST(Messages, AMissingRequiredReceiverIsAnErrorAndAnOptionalOneIsNot) {
+    Tree t;
+    EXPECT_EQ(t.mid.SendMessage("Damage", Value(1.0f), false), 0);
+    EXPECT_EQ(t.log.CountLevel(LogLevel::Error), 0);
+    EXPECT_EQ(t.mid.SendMessage("Damage", Value(1.0f), true), 0);
+    EXPECT_TRUE(
+        t.log.Contains(LogLevel::Error, "Message 'Damage' sent to /Root/Mid has no receiver"));
+}
+
+TEST(Messages, ArgumentsArriveAsSentOrAreRefusedWithAnError) {
+    Tree t;
+    DamageRecord rec;
+    rec.amount = 7;
+    rec.type = DamageType::Bullet;
+    t.root.SendMessage("Damage", Value(rec));
+    t.root.SendMessage("Damage", Value(3)); // a whole number passes where any value is taken
+    t.root.SendMessage("Named", Value(std::string("hi")));
+    t.root.SendMessage("Named", Value(2.5f));
+    EXPECT_THAT(g_heard, ElementsAre("Root:record 7", "Root:amount 3", "Root:hi"));
+    EXPECT_TRUE(t.log.Contains(LogLevel::Error,
+                               "Operation 'Named' of Ear on /Root takes a text, not a number"));
+}
+
+TEST(Messages, AnOperationThatReturnsAStepIsStartedAsAStepOfItsComponent) {
+    Tree t;
+    t.root.SendMessage("Later");
+    EXPECT_THAT(g_heard, ElementsAre("Root:later.begin"));
+    StepWorld(t.w, 2, 0.1);
+    EXPECT_THAT(g_heard, ElementsAre("Root:later.begin", "Root:later.end"));
+}
