@@ -11,7 +11,12 @@ namespace gloam {
 
 class RigidBody;
 
+// Force and Acceleration act over the next step, Impulse and VelocityChange at once.
+// (The physics backend declares the same enum; the guard lets both headers meet.)
+#ifndef GLOAM_FORCE_MODE_DECLARED
+#define GLOAM_FORCE_MODE_DECLARED
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+#endif
 const std::span<const char* const> EnumNames(ForceMode);
 
 class Collider : public Behaviour {
