@@ -161,6 +161,10 @@ TEST(PhysicsMotion, AngularVelocityIsHeldToTheBodysLimit) {
             ball.world.Step(kDt);
             EXPECT_LE(glm::length(ball.world.GetAngularVelocity(ball.body)), c.limit + 1e-3f);
         }
+        if (c.limit > 0) {
+            EXPECT_NEAR(glm::length(ball.world.GetAngularVelocity(ball.body)), c.limit, 1e-2f)
+                << "pushed on, it spins at the limit";
+        }
     }
 }
 

@@ -156,6 +156,41 @@ TEST(PhysicsRaycast, MovedCollidersAreFoundWhereTheyNowAreBeforeAnyStep) {
     EXPECT_NEAR(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers)->distance, 6.5f, 1e-3f);
 }
 
+TEST(PhysicsRaycast, ARayStartingInsideAShapeLeavesItAndHitsWhatLiesBeyond) {
+    struct Case {
+        const char* name;
+        ShapeGeometry geometry;
+    };
+    for (const Case& c : {Case{"box", ShapeGeometry::Box({2, 2, 2})},
+                          Case{"sphere", ShapeGeometry::Sphere(1)},
+                          Case{"capsule", ShapeGeometry::Capsule(0.5f, 3, 2)}}) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        world.AddShape(NoBody, ShapeDesc{c.geometry});
+        const ShapeId wall = world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5})));
+        const auto hit = world.Raycast({0, 0, 0.2f}, kForward, 100, kAllLayers);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->shape, wall);
+        EXPECT_NEAR(hit->distance, 4.3f, 1e-4f);
+    }
+}
+
+TEST(PhysicsRaycast, ATurnedBoxIsHitOnItsTurnedFace) {
+    PhysicsWorld world;
+    // A 2 m cube turned 45 degrees about Y: its corner edge faces the ray along +Z, 1.41 m
+    // nearer than its centre; a ray from the side at x = 0.5 meets the face whose normal is
+    // (-0.71, 0, -0.71).
+    const glm::quat turn = glm::angleAxis(0.78539816f, glm::vec3(0, 1, 0));
+    world.AddShape(NoBody, Box({2, 2, 2}, At({0, 0, 5}, turn)));
+    const auto edge = world.Raycast({0, 0, 0}, kForward, 100, kAllLayers);
+    ASSERT_TRUE(edge);
+    EXPECT_NEAR(edge->distance, 5.0f - std::sqrt(2.0f), 1e-4f);
+    const auto face = world.Raycast({-0.5f, 0, 0}, kForward, 100, kAllLayers);
+    ASSERT_TRUE(face);
+    EXPECT_NEAR(face->distance, 5.0f - std::sqrt(2.0f) + 0.5f, 1e-4f);
+    EXPECT_NEAR(glm::distance(face->normal, glm::normalize(glm::vec3(-1, 0, -1))), 0.0f, 1e-4f);
+}
+
 TEST(PhysicsRaycast, RaysThatCannotBeCastFindNothing) {
     PhysicsWorld world;
     world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5})));
