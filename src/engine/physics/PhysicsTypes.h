@@ -43,7 +43,11 @@ enum class MotionKind { Static, Kinematic, Dynamic };
 
 // How a force or torque vector is read: Force and Acceleration act over the next step,
 // Impulse and VelocityChange at once. Acceleration and VelocityChange ignore the mass.
+// The same enum is declared by the host for components; the guard lets both headers meet.
+#ifndef GLOAM_FORCE_MODE_DECLARED
+#define GLOAM_FORCE_MODE_DECLARED
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
+#endif
 
 struct BodyDesc {
     Pose pose;

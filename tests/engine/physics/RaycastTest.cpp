@@ -161,9 +161,9 @@ TEST(PhysicsRaycast, ARayStartingInsideAShapeLeavesItAndHitsWhatLiesBeyond) {
         const char* name;
         ShapeGeometry geometry;
     };
-    for (const Case& c : {Case{"box", ShapeGeometry::Box({2, 2, 2})},
-                          Case{"sphere", ShapeGeometry::Sphere(1)},
-                          Case{"capsule", ShapeGeometry::Capsule(0.5f, 3, 2)}}) {
+    for (const Case& c :
+         {Case{"box", ShapeGeometry::Box({2, 2, 2})}, Case{"sphere", ShapeGeometry::Sphere(1)},
+          Case{"capsule", ShapeGeometry::Capsule(0.5f, 3, 2)}}) {
         SCOPED_TRACE(c.name);
         PhysicsWorld world;
         world.AddShape(NoBody, ShapeDesc{c.geometry});
