@@ -39,10 +39,12 @@ private:
 
 class NullPhysics : public PhysicsService {
 public:
-    std::optional<RaycastHit> Raycast(const Vec3&, const Vec3&, float, LayerMask) override {
+    std::optional<RaycastHit> Raycast(const Vec3&, const Vec3&, float, LayerMask, bool) override {
         return std::nullopt;
     }
-    std::vector<Collider*> OverlapSphere(const Vec3&, float, LayerMask) override { return {}; }
+    std::vector<Collider*> OverlapSphere(const Vec3&, float, LayerMask, bool) override {
+        return {};
+    }
     void ColliderChanged(Collider&) override {}
     void ColliderRemoved(Collider&) override {}
     void BodyChanged(RigidBody&) override {}

@@ -142,6 +142,8 @@ public:
     bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const { return live_; }
+    // Whether Start has run (the component has lived through a frame).
+    bool started() const { return started_; }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;

@@ -123,10 +123,13 @@ struct Collision {
 class PhysicsService {
 public:
     virtual ~PhysicsService() = default;
+    // The closest collider on the mask's layers along the ray; triggers count unless
+    // `hitTriggers` is false, as scene authors know from the usual engines.
     virtual std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction,
-                                              float maxDistance, LayerMask mask) = 0;
-    virtual std::vector<Collider*> OverlapSphere(const Vec3& center, float radius,
-                                                 LayerMask mask) = 0;
+                                              float maxDistance, LayerMask mask,
+                                              bool hitTriggers = true) = 0;
+    virtual std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                                 bool hitTriggers = true) = 0;
 
     virtual void ColliderChanged(Collider& c) = 0; // enabled, settings or parent changed
     virtual void ColliderRemoved(Collider& c) = 0;

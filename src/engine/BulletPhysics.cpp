@@ -1,0 +1,454 @@
+// The engine's physics: collider and rigid-body components kept in step with the Bullet
+// world. Colliders on an object and its descendants join the nearest live rigid body above
+// them (one compound body); the others are static. Transforms move colliders before each
+// step; dynamic bodies write their poses back after it; then trigger and collision
+// callbacks run on the objects involved.
+#include "engine/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <cmath>
+#include <unordered_map>
+
+namespace gloam {
+
+namespace {
+
+class BulletPhysics : public EnginePhysics {
+public:
+    explicit BulletPhysics(World& w) : world_(w) {}
+
+    // ---- queries
+    std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                      LayerMask mask, bool hitTriggers) override {
+        SyncMoved();
+        const float len = glm::length(direction);
+        if (!(len > 0) || !(maxDistance > 0)) return std::nullopt;
+        auto hit = physics_.Raycast(origin, direction / len, maxDistance, mask.value, hitTriggers);
+        if (!hit) return std::nullopt;
+        Collider* c = ColliderOf(physics_.ShapeUserData(hit->shape));
+        if (!c) return std::nullopt;
+        RaycastHit out;
+        out.collider = c;
+        out.rigidbody = BodyOf(c);
+        out.point = hit->point;
+        out.normal = hit->normal;
+        out.distance = hit->distance;
+        return out;
+    }
+
+    std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                         bool hitTriggers) override {
+        SyncMoved();
+        std::vector<Collider*> out;
+        for (ShapeId s : physics_.OverlapSphere(center, radius, mask.value, hitTriggers))
+            if (Collider* c = ColliderOf(physics_.ShapeUserData(s))) out.push_back(c);
+        return out;
+    }
+
+    // ---- component changes
+    void ColliderChanged(Collider& c) override { SyncCollider(c); }
+
+    void ColliderRemoved(Collider& c) override { DropShape(c); }
+
+    void BodyChanged(RigidBody& b) override {
+        if (b.isActiveAndEnabled() && !b.gameObject().removed()) {
+            Body& entry = EnsureBody(b);
+            ApplySettings(b, entry);
+        } else {
+            DropBody(b);
+        }
+        ResyncBelow(b.gameObject());
+    }
+
+    void BodyRemoved(RigidBody& b) override {
+        DropBody(b);
+        ResyncBelow(b.gameObject());
+    }
+
+    Vec3 GetVelocity(const RigidBody& b) const override {
+        const Body* e = Find(b);
+        return e ? physics_.GetLinearVelocity(e->id) : Vec3(0);
+    }
+    void SetVelocity(RigidBody& b, const Vec3& v) override {
+        if (Body* e = Find(b)) physics_.SetLinearVelocity(e->id, v);
+    }
+    Vec3 GetAngularVelocity(const RigidBody& b) const override {
+        const Body* e = Find(b);
+        return e ? physics_.GetAngularVelocity(e->id) : Vec3(0);
+    }
+    void SetAngularVelocity(RigidBody& b, const Vec3& w) override {
+        if (Body* e = Find(b)) physics_.SetAngularVelocity(e->id, w);
+    }
+    void AddForce(RigidBody& b, const Vec3& f, ForceMode mode, const Vec3* at) override {
+        Body* e = Find(b);
+        if (!e) return;
+        if (at)
+            physics_.AddForceAtPosition(e->id, f, *at, mode);
+        else
+            physics_.AddForce(e->id, f, mode);
+    }
+    void AddTorque(RigidBody& b, const Vec3& t, ForceMode mode, bool local) override {
+        Body* e = Find(b);
+        if (!e) return;
+        if (local)
+            physics_.AddRelativeTorque(e->id, t, mode);
+        else
+            physics_.AddTorque(e->id, t, mode);
+    }
+    void ResetMotion(RigidBody& b) override {
+        Body* e = Find(b);
+        if (!e) return;
+        const Transform& t = b.transform();
+        physics_.SetBodyPose(e->id, {t.position(), t.rotation()});
+        e->version = t.poseVersion();
+        physics_.ResetMotion(e->id);
+        physics_.WakeUp(e->id);
+    }
+    void WakeUp(RigidBody& b) override {
+        if (Body* e = Find(b)) physics_.WakeUp(e->id);
+    }
+
+    // ---- the step
+    void Step(double dt) override {
+        SyncMoved();
+        physics_.Step(dt);
+        WriteBack();
+        Dispatch();
+    }
+
+private:
+    struct Shape {
+        Ref<Collider> collider;
+        ShapeId id;
+        RigidBody* body = nullptr; // the body component it joined, if any
+        uint64_t version = 0;      // the transform version it was placed at
+        Vec3 scale{1};
+        Pose local; // relative to its body
+    };
+    struct Body {
+        Ref<RigidBody> component;
+        BodyId id;
+        uint64_t version = 0;
+    };
+
+    // Shapes are found through their user data: an index into shapes_ plus one.
+    Collider* ColliderOf(uint64_t userData) {
+        if (userData == 0 || userData > shapeSlots_.size()) return nullptr;
+        const auto& slot = shapeSlots_[userData - 1];
+        return slot.Get();
+    }
+
+    RigidBody* BodyOf(Collider* c) {
+        auto it = shapes_.find(c);
+        return it == shapes_.end() ? nullptr : it->second.body;
+    }
+
+    Body* Find(const RigidBody& b) {
+        auto it = bodies_.find(&b);
+        return it == bodies_.end() ? nullptr : &it->second;
+    }
+    const Body* Find(const RigidBody& b) const {
+        auto it = bodies_.find(&b);
+        return it == bodies_.end() ? nullptr : &it->second;
+    }
+
+    static MotionKind KindOf(const RigidBody& b) {
+        return b.isKinematic ? MotionKind::Kinematic : MotionKind::Dynamic;
+    }
+
+    Body& EnsureBody(RigidBody& b) {
+        if (Body* e = Find(b)) return *e;
+        const Transform& t = b.transform();
+        BodyDesc d;
+        d.pose = {t.position(), t.rotation()};
+        d.motion = KindOf(b);
+        d.mass = b.mass > 0 ? b.mass : 1e-3f;
+        d.drag = b.drag;
+        d.angularDrag = b.angularDrag;
+        d.useGravity = b.useGravity;
+        d.freezePosition = {b.constraints.freezePositionX, b.constraints.freezePositionY,
+                            b.constraints.freezePositionZ};
+        d.freezeRotation = {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
+                            b.constraints.freezeRotationZ};
+        d.maxAngularVelocity = b.maxAngularVelocity;
+        Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion()};
+        if (b.initialVelocity != Vec3(0)) physics_.SetLinearVelocity(entry.id, b.initialVelocity);
+        return bodies_.emplace(&b, entry).first->second;
+    }
+
+    void ApplySettings(RigidBody& b, Body& e) {
+        physics_.SetMotionKind(e.id, KindOf(b));
+        physics_.SetMass(e.id, b.mass > 0 ? b.mass : 1e-3f);
+        physics_.SetDrag(e.id, b.drag);
+        physics_.SetAngularDrag(e.id, b.angularDrag);
+        physics_.SetUseGravity(e.id, b.useGravity);
+        physics_.SetMaxAngularVelocity(e.id, b.maxAngularVelocity);
+        physics_.SetConstraints(e.id,
+                                {b.constraints.freezePositionX, b.constraints.freezePositionY,
+                                 b.constraints.freezePositionZ},
+                                {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
+                                 b.constraints.freezeRotationZ});
+    }
+
+    void DropBody(RigidBody& b) {
+        auto it = bodies_.find(&b);
+        if (it == bodies_.end()) return;
+        // Its shapes go with it; forget them first so they can be placed anew.
+        for (auto& [c, s] : shapes_)
+            if (s.body == &b) s.id = NoShape;
+        physics_.DestroyBody(it->second.id);
+        bodies_.erase(it);
+    }
+
+    void ResyncBelow(GameObject& obj) {
+        for (Collider* c : obj.GetComponentsInChildren<Collider>(true))
+            SyncCollider(*c);
+        // Colliders whose shapes went with a dropped body but that are no longer live.
+        for (auto it = shapes_.begin(); it != shapes_.end();) {
+            if (!it->second.id.IsSet() && !it->second.collider)
+                it = shapes_.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    static RigidBody* LiveBody(const Collider& c) {
+        for (const Transform* t = &c.transform(); t; t = t->parent())
+            if (RigidBody* b = t->gameObject().GetComponent<RigidBody>())
+                return b->isActiveAndEnabled() && !b->gameObject().removed() ? b : nullptr;
+        return nullptr;
+    }
+
+    static ShapeGeometry GeometryOf(const Collider& c, const Vec3& scale) {
+        const Vec3 s = glm::abs(scale);
+        if (auto* box = dynamic_cast<const BoxCollider*>(&c))
+            return ShapeGeometry::Box(glm::abs(box->size) * s);
+        if (auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+            return ShapeGeometry::Sphere(std::fabs(sphere->radius) * std::max({s.x, s.y, s.z}));
+        if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+            const int axis = std::clamp(cap->direction, 0, 2);
+            const float along = s[axis];
+            const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
+            return ShapeGeometry::Capsule(std::fabs(cap->radius) * across,
+                                          std::fabs(cap->height) * along, axis);
+        }
+        return ShapeGeometry::Box(s);
+    }
+
+    // The collider's world pose, its centre offset included.
+    static Pose WorldPoseOf(const Collider& c) {
+        const Transform& t = c.transform();
+        return {t.position() + t.rotation() * (c.center * t.lossyScale()), t.rotation()};
+    }
+
+    static Pose Relative(const Pose& parent, const Pose& child) {
+        const Quat inv = glm::inverse(parent.rotation);
+        return {inv * (child.position - parent.position), glm::normalize(inv * child.rotation)};
+    }
+
+    uint64_t SlotFor(Collider& c) {
+        for (size_t i = 0; i < shapeSlots_.size(); ++i)
+            if (shapeSlots_[i].Get() == &c) return i + 1;
+        for (size_t i = 0; i < shapeSlots_.size(); ++i)
+            if (shapeSlots_[i].IsAbsent()) {
+                shapeSlots_[i] = Ref<Collider>(&c);
+                return i + 1;
+            }
+        shapeSlots_.emplace_back(&c);
+        return shapeSlots_.size();
+    }
+
+    void DropShape(Collider& c) {
+        auto it = shapes_.find(&c);
+        if (it == shapes_.end()) return;
+        if (it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
+        for (auto& slot : shapeSlots_)
+            if (slot.Get() == &c) slot = nullptr;
+        shapes_.erase(it);
+    }
+
+    void SyncCollider(Collider& c) {
+        const bool wanted = c.isActiveAndEnabled() && !c.gameObject().removed();
+        if (!wanted) {
+            DropShape(c);
+            return;
+        }
+        RigidBody* body = LiveBody(c);
+        if (body) EnsureBody(*body);
+        auto it = shapes_.find(&c);
+        if (it != shapes_.end() && it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
+        Shape s;
+        s.collider = Ref<Collider>(&c);
+        s.body = body;
+        s.version = c.transform().poseVersion();
+        s.scale = c.transform().lossyScale();
+        ShapeDesc d;
+        d.geometry = GeometryOf(c, s.scale);
+        d.trigger = c.isTrigger;
+        d.layer = static_cast<uint32_t>(c.gameObject().layer());
+        d.userData = SlotFor(c);
+        const Pose world = WorldPoseOf(c);
+        if (body) {
+            const Transform& bt = body->transform();
+            s.local = Relative({bt.position(), bt.rotation()}, world);
+            d.pose = s.local;
+            s.id = physics_.AddShape(bodies_.at(body).id, d);
+        } else {
+            d.pose = world;
+            s.id = physics_.AddShape(NoBody, d);
+        }
+        if (!s.id.IsSet())
+            world_.log().Error("The " + std::string(c.TypeName()) + " on " + c.gameObject().Path() +
+                               " couldn't join the physics: " + physics_.LastError());
+        shapes_[&c] = s;
+    }
+
+    // Objects moved by code or animation carry their colliders and bodies along.
+    void SyncMoved() {
+        for (auto& [comp, b] : bodies_) {
+            RigidBody* rb = b.component.Get();
+            if (!rb) continue;
+            const Transform& t = rb->transform();
+            if (t.poseVersion() == b.version) continue;
+            b.version = t.poseVersion();
+            const Pose p{t.position(), t.rotation()};
+            if (rb->isKinematic)
+                physics_.MoveKinematic(b.id, p);
+            else
+                physics_.SetBodyPose(b.id, p);
+        }
+        for (auto& [comp, s] : shapes_) {
+            Collider* c = s.collider.Get();
+            if (!c || !s.id.IsSet()) continue;
+            const Transform& t = c->transform();
+            if (t.poseVersion() == s.version) continue;
+            s.version = t.poseVersion();
+            if (glm::any(glm::greaterThan(glm::abs(t.lossyScale() - s.scale), Vec3(1e-5f)))) {
+                s.scale = t.lossyScale();
+                physics_.SetShapeGeometry(s.id, GeometryOf(*c, s.scale));
+            }
+            const Pose world = WorldPoseOf(*c);
+            if (s.body) {
+                const Transform& bt = s.body->transform();
+                const Pose local = Relative({bt.position(), bt.rotation()}, world);
+                if (glm::length(local.position - s.local.position) > 1e-5f ||
+                    std::fabs(glm::dot(local.rotation, s.local.rotation)) < 1 - 1e-7f) {
+                    s.local = local;
+                    physics_.SetShapeLocalPose(s.id, local);
+                }
+            } else {
+                physics_.SetStaticShapePose(s.id, world);
+            }
+        }
+    }
+
+    void WriteBack() {
+        // Sleeping and kinematic bodies did not move; the others take their pose back.
+        for (auto& [comp, b] : bodies_) {
+            RigidBody* rb = b.component.Get();
+            if (!rb || rb->isKinematic || physics_.IsSleeping(b.id)) continue;
+            const Pose p = physics_.GetPose(b.id);
+            Transform& t = rb->transform();
+            t.SetPositionAndRotation(p.position, p.rotation);
+            b.version = t.poseVersion();
+        }
+    }
+
+    struct Side {
+        Collider* collider = nullptr;
+        RigidBody* body = nullptr;
+    };
+
+    Side SideOf(const ContactSide& cs) {
+        Side s;
+        s.collider = ColliderOf(cs.shapeUserData);
+        if (s.collider) s.body = BodyOf(s.collider);
+        return s;
+    }
+
+    // The callback goes to the collider's object and, when different, its body's object.
+    template <class Fn> void Notify(const Side& self, Fn&& fn) {
+        std::vector<Ref<GameObject>> targets{Ref<GameObject>(&self.collider->gameObject())};
+        if (self.body && &self.body->gameObject() != &self.collider->gameObject())
+            targets.emplace_back(&self.body->gameObject());
+        for (auto& t : targets) {
+            GameObject* o = t.Get();
+            if (!o || !o->activeInHierarchy()) continue;
+            const size_t n = o->components().size();
+            for (size_t i = 0; i < n && i < o->components().size(); ++i) {
+                Component* comp = o->components()[i].get();
+                if (!comp->isActiveAndEnabled()) continue;
+                world_.Guard(comp, "a physics callback", [&] { fn(*comp); });
+            }
+        }
+    }
+
+    void Dispatch() {
+        const std::vector<ContactEvent> events =
+            physics_.ContactEvents(); // copy: callbacks may change the world
+        for (const ContactEvent& e : events) {
+            Side a = SideOf(e.a), b = SideOf(e.b);
+            if (!a.collider || !b.collider) continue;
+            Ref<Collider> ra(a.collider), rb(b.collider);
+            switch (e.type) {
+            case ContactEventType::TriggerEnter:
+                Notify(a, [&](Component& c) {
+                    if (rb) c.OnTriggerEnter(*rb);
+                });
+                if (ra && rb)
+                    Notify(SideOf(e.b), [&](Component& c) {
+                        if (ra) c.OnTriggerEnter(*ra);
+                    });
+                break;
+            case ContactEventType::TriggerStay:
+                Notify(a, [&](Component& c) {
+                    if (rb) c.OnTriggerStay(*rb);
+                });
+                if (ra && rb)
+                    Notify(SideOf(e.b), [&](Component& c) {
+                        if (ra) c.OnTriggerStay(*ra);
+                    });
+                break;
+            case ContactEventType::TriggerExit:
+                Notify(a, [&](Component& c) {
+                    if (rb) c.OnTriggerExit(*rb);
+                });
+                if (ra && rb)
+                    Notify(SideOf(e.b), [&](Component& c) {
+                        if (ra) c.OnTriggerExit(*ra);
+                    });
+                break;
+            case ContactEventType::CollisionEnter: {
+                Collision toA{b.collider,         b.body,  &b.collider->gameObject(),
+                              e.relativeVelocity, e.point, e.normal};
+                Collision toB{a.collider,          a.body,  &a.collider->gameObject(),
+                              -e.relativeVelocity, e.point, -e.normal};
+                Notify(a, [&](Component& c) {
+                    if (rb) c.OnCollisionEnter(toA);
+                });
+                if (ra && rb)
+                    Notify(SideOf(e.b), [&](Component& c) {
+                        if (ra) c.OnCollisionEnter(toB);
+                    });
+                break;
+            }
+            case ContactEventType::CollisionExit:
+                break;
+            }
+        }
+    }
+
+    World& world_;
+    PhysicsWorld physics_;
+    std::unordered_map<const Collider*, Shape> shapes_;
+    std::unordered_map<const RigidBody*, Body> bodies_;
+    std::vector<Ref<Collider>> shapeSlots_;
+};
+
+} // namespace
+
+std::unique_ptr<EnginePhysics> MakeBulletPhysics(World& world) {
+    return std::make_unique<BulletPhysics>(world);
+}
+
+} // namespace gloam

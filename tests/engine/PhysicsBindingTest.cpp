@@ -1,0 +1,147 @@
+// Colliders and bodies in scenes: ray casts by layer, compound bodies, triggers per step,
+// disabled colliders, and poses kept in step both ways.
+#include "host/Animation.h"
+#include "host/Physics.h"
+#include "support/TestGame.h"
+
+using namespace gloam;
+using namespace gloam::test;
+using json = nlohmann::json;
+
+namespace {
+
+// Counts its object's trigger callbacks.
+class TriggerCounter : public Behaviour {
+    GLOAM_COMPONENT(TriggerCounter)
+public:
+    int enter = 0, stay = 0, exit = 0, collisions = 0;
+    float lastImpact = 0;
+    void OnTriggerEnter(Collider&) override { ++enter; }
+    void OnTriggerStay(Collider&) override { ++stay; }
+    void OnTriggerExit(Collider&) override { ++exit; }
+    void OnCollisionEnter(const Collision& c) override {
+        ++collisions;
+        lastImpact = glm::length(c.relativeVelocity);
+    }
+};
+
+void Register(Registry& r) {
+    r.Add<TriggerCounter>();
+}
+
+json Box(const std::string& name, json pos, int layer = 0, json extra = json::array()) {
+    json comps = json::array({{{"type", "BoxCollider"}}});
+    for (auto& e : extra)
+        comps.push_back(e);
+    return {{"name", name}, {"position", pos}, {"layer", layer}, {"components", comps}};
+}
+
+} // namespace
+
+TEST(PhysicsBinding, ARayCastHitsAColliderOnEveryLayerItsMaskHolds) {
+    for (int layer = 0; layer < 32; ++layer) {
+        TestGame g(Register);
+        g.Scene("S", json::array({Box("Wall", {0, 0, 5}, layer)}));
+        ASSERT_TRUE(g.Start()) << g.ProblemText();
+        PhysicsService& p = g.world().physics();
+        auto hit = p.Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Only(layer));
+        ASSERT_TRUE(hit) << "layer " << layer;
+        EXPECT_EQ(&hit->collider->gameObject(), &g.Obj("/Wall"));
+        EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+        EXPECT_FALSE(p.Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask{~(uint32_t{1} << layer)}))
+            << "layer " << layer;
+        EXPECT_FALSE(p.Raycast(Vec3(0), Vec3(0, 0, 1), 4.4f, LayerMask::Everything()))
+            << "too short";
+    }
+}
+
+TEST(PhysicsBinding, ADisabledColliderIsOutOfRayCastsAtOnce) {
+    TestGame g(Register);
+    g.Scene("S", json::array({Box("Wall", {0, 0, 5})}));
+    ASSERT_TRUE(g.Start());
+    auto& box = g.Get<BoxCollider>("/Wall");
+    box.SetEnabled(false);
+    EXPECT_FALSE(g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+    box.SetEnabled(true);
+    EXPECT_TRUE(g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+}
+
+TEST(PhysicsBinding, ACompoundBodyAnswersTheChildColliderAndTheBody) {
+    TestGame g(Register);
+    json crate = {{"name", "Crate"},
+                  {"position", {0, 0, 5}},
+                  {"components", json::array({{{"type", "RigidBody"}, {"isKinematic", true}},
+                                              {{"type", "BoxCollider"}}})},
+                  {"children", json::array({Box("Lid", {0, 2, 0})})}};
+    g.Scene("S", json::array({crate}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    auto hit =
+        g.world().physics().Raycast(Vec3(0, 2, 0), Vec3(0, 0, 1), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->gameObject(), &g.Obj("/Crate/Lid"));
+    ASSERT_NE(hit->rigidbody, nullptr);
+    EXPECT_EQ(&hit->rigidbody->gameObject(), &g.Obj("/Crate"));
+}
+
+TEST(PhysicsBinding, TriggersReportEnterEveryStepOfStayAndExit) {
+    TestGame g(Register);
+    json zone = Box("Zone", {0, 0, 0}, 0, json::array({{{"type", "TriggerCounter"}}}));
+    zone["components"][0]["isTrigger"] = true;
+    json mover = {{"name", "Mover"},
+                  {"position", {0, 0, -3}},
+                  {"components", json::array({{{"type", "RigidBody"}, {"isKinematic", true}},
+                                              {{"type", "SphereCollider"}, {"radius", 0.25}}})}};
+    g.Scene("S", json::array({zone, mover}));
+    ASSERT_TRUE(g.Start());
+    auto& counter = g.Get<TriggerCounter>("/Zone");
+    g.Step(5, 0.02); // outside
+    EXPECT_EQ(counter.enter, 0);
+    g.Obj("/Mover").transform().SetPosition(Vec3(0));
+    g.Step(1, 0.02);
+    EXPECT_EQ(counter.enter, 1);
+    const int stayBefore = counter.stay;
+    g.Step(10, 0.02); // ten physics steps inside
+    EXPECT_EQ(counter.stay - stayBefore, 10);
+    g.Obj("/Mover").transform().SetPosition(Vec3(0, 0, 3));
+    g.Step(2, 0.02);
+    EXPECT_EQ(counter.exit, 1);
+    EXPECT_EQ(counter.enter, 1);
+}
+
+TEST(PhysicsBinding, ADynamicBodyFallsLandsAndWritesItsPoseBack) {
+    TestGame g(Register);
+    json ground = Box("Ground", {0, -0.5, 0}, 0, json::array({{{"type", "TriggerCounter"}}}));
+    ground["components"][0]["size"] = {20, 1, 20};
+    json crate = {{"name", "Crate"},
+                  {"position", {0, 5, 0}},
+                  {"components",
+                   json::array({{{"type", "RigidBody"}, {"mass", 2}}, {{"type", "BoxCollider"}}})}};
+    g.Scene("S", json::array({ground, crate}));
+    ASSERT_TRUE(g.Start());
+    g.StepSeconds(3, 0.02);
+    EXPECT_NEAR(g.Obj("/Crate").transform().position().y, 0.5f, 0.05f);
+    auto& counter = g.Get<TriggerCounter>("/Ground");
+    EXPECT_EQ(counter.collisions, 1);
+    EXPECT_NEAR(counter.lastImpact, std::sqrt(2 * 9.81f * 4.5f), 0.6f);
+}
+
+TEST(PhysicsBinding, ACollidersFollowItsAnimatedObject) {
+    TestGame g(Register);
+    g.Animation(
+        "slide",
+        {{"length", 1},
+         {"tracks", json::array({{{"path", ""},
+                                  {"position", json::array({json::array({0, {0, 0, 5}}),
+                                                            json::array({1, {10, 0, 5}})})}}})}});
+    json wall =
+        Box("Wall", {0, 0, 5}, 0,
+            json::array({{{"type", "Animation"}, {"clip", "slide"}, {"clips", {"slide"}}}}));
+    g.Scene("S", json::array({wall}));
+    ASSERT_TRUE(g.Start());
+    EXPECT_TRUE(g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+    g.StepSeconds(1.2, 0.02);
+    EXPECT_NEAR(g.Obj("/Wall").transform().position().x, 10, 1e-3);
+    EXPECT_FALSE(g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+    EXPECT_TRUE(
+        g.world().physics().Raycast(Vec3(10, 0, 0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+}
