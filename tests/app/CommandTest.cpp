@@ -1,0 +1,129 @@
+// The gloam command end to end: run with an input script, the trace and the dump, check's
+// exit codes, and the prefs subcommands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const std::string kGloam = std::string(GLOAM_BINARY_DIR) + "/app/gloam";
+const std::string kContent = std::string(GLOAM_SOURCE_DIR) + "/content";
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result Gloam(const std::string& args) {
+    const std::string cmd = kGloam + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char t[] = "/tmp/gloam-cmd-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& f) const { return (path / f).string(); }
+};
+
+std::vector<json> ReadLines(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<json> out;
+    for (std::string line; std::getline(in, line);)
+        out.push_back(json::parse(line));
+    return out;
+}
+
+} // namespace
+
+TEST(Command, CheckPassesOnTheBundledGame) {
+    Result r = Gloam("check " + kContent);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("no problems"), std::string::npos);
+}
+
+TEST(Command, CheckFailsWithEveryProblemNamed) {
+    TempDir d;
+    fs::create_directories(d.path / "scenes");
+    std::ofstream(d / "game.json") << R"({"title": "T", "scenes": ["A", "../B"]})";
+    std::ofstream(d / "scenes/A.json")
+        << R"({"name": "A", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})";
+    Result r = Gloam("check " + d.path.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("game.json: /scenes/1:"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("scenes/A.json: /objects/0/components/0/type: unknown component type 'Nope'"),
+        std::string::npos)
+        << r.out;
+}
+
+TEST(Command, RunPlaysAnInputScriptAndWritesTraceAndDump) {
+    TempDir d;
+    std::ofstream(d / "input.json") << R"([{"at": 0.1, "timeScale": 0}, {"at": 0.5, "timeScale": 1},
+        {"at": 0.6, "teleport": {"object": "/Lamp", "position": [1, 2, 3]}}])";
+    Result r =
+        Gloam("run " + kContent + " --scene Start --seconds 1 --input " + (d / "input.json") +
+              " --memory-prefs --quiet --trace " + (d / "t.jsonl") + " --dump " + (d / "d.json"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("frames 60"), std::string::npos) << r.out;
+    auto lines = ReadLines(d / "t.jsonl");
+    ASSERT_FALSE(lines.empty());
+    for (auto& l : lines) {
+        EXPECT_TRUE(l.contains("f") && l.contains("t") && l.contains("gt") && l.contains("ev"))
+            << l.dump();
+    }
+    EXPECT_EQ(lines.front()["ev"], "scene.load");
+    json dump = json::parse(std::ifstream(d / "d.json"));
+    bool found = false;
+    for (auto& o : dump["objects"])
+        if (o["path"] == "/Lamp") {
+            found = true;
+            EXPECT_EQ(o["position"], json({1.0, 2.0, 3.0}));
+        }
+    EXPECT_TRUE(found);
+    // Game time stood still for 0.4 s of the run.
+    EXPECT_NEAR(dump["time"].get<double>(), 0.6, 0.02);
+}
+
+TEST(Command, ABadInputScriptOrUnknownSceneEndsTheRunWithAnError) {
+    TempDir d;
+    std::ofstream(d / "input.json") << R"([{"at": 1, "jump": true}])";
+    Result bad =
+        Gloam("run " + kContent + " --frames 1 --memory-prefs --input " + (d / "input.json"));
+    EXPECT_EQ(bad.code, 2) << bad.out;
+    EXPECT_NE(bad.out.find("/0/jump: unknown event 'jump'"), std::string::npos) << bad.out;
+    Result unknown = Gloam("run " + kContent + " --frames 1 --memory-prefs --scene ../etc");
+    EXPECT_EQ(unknown.code, 1) << unknown.out;
+}
+
+TEST(Command, PrefsListsGetsAndDeletesWhatARunStored) {
+    TempDir d;
+    const std::string store = d / "prefs.sqlite";
+    // The prefs command reads a store written by the engine.
+    ASSERT_EQ(Gloam("run " + kContent + " --frames 2 --quiet --prefs " + store).code, 0);
+    Result list = Gloam("prefs --prefs " + store + " list");
+    EXPECT_EQ(list.code, 0) << list.out;
+    Result missing = Gloam("prefs --prefs " + store + " get nothing-here");
+    EXPECT_EQ(missing.code, 1);
+    Result wipe = Gloam("prefs --prefs " + store + " delete-all");
+    EXPECT_EQ(wipe.code, 0) << wipe.out;
+    EXPECT_EQ(Gloam("prefs --prefs " + store + " list").out, "");
+}

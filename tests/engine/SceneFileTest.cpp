@@ -1,0 +1,185 @@
+// Scene files with mistakes: every problem names the file and the JSON path, and a scene
+// with problems does not run.
+#include "host/Audio.h"
+#include "support/TestGame.h"
+
+using namespace gloam;
+using namespace gloam::test;
+using json = nlohmann::json;
+
+namespace {
+
+enum class Kind { Normal, Trigger };
+std::span<const char* const> EnumNames(Kind) {
+    static const char* const names[] = {"Normal", "Trigger"};
+    return names;
+}
+
+// A component with one setting of every kind a scene file can carry.
+class Everything : public Behaviour {
+    GLOAM_COMPONENT(Everything)
+public:
+    struct Group {
+        std::string tag;
+        bool open = false;
+        void Visit(SettingsVisitor& v) {
+            v("tag", tag);
+            v("open", open);
+        }
+    };
+    uint32_t reach = 0;
+    int count = -1;
+    float speed = 1.5f;
+    bool flag = false;
+    std::string text = "default";
+    Vec3 offset{0};
+    Color tint;
+    LayerMask mask;
+    Kind kind = Kind::Normal;
+    Group group;
+    std::vector<Group> groups;
+    std::vector<float> numbers;
+    const AudioClip* clip = nullptr;
+    Ref<GameObject> target;
+    Ref<AudioSource> source;
+    bool awakeSawReach = false;
+
+    void Visit(SettingsVisitor& v) override {
+        v("reach", reach);
+        v("count", count);
+        v("speed", speed);
+        v("flag", flag);
+        v("text", text);
+        v("offset", offset);
+        v("tint", tint);
+        v("mask", mask);
+        v("kind", kind);
+        v("group", group);
+        v("groups", groups);
+        v("numbers", numbers);
+        v("clip", clip);
+        v("target", target);
+        v("source", source);
+    }
+    void Awake() override { awakeSawReach = reach == 7 && target; }
+};
+
+void Register(Registry& r) {
+    r.Add<Everything>();
+}
+
+json Scene(json settings) {
+    settings["type"] = "Everything";
+    return json::array(
+        {{{"name", "Speaker"}, {"components", json::array({{{"type", "AudioSource"}}})}},
+         {{"name", "Thing"}, {"components", json::array({settings})}}});
+}
+
+} // namespace
+
+TEST(SceneFiles, EverySettingKindLoadsBeforeAwakeAndDumpsUnderItsName) {
+    TestGame g(Register);
+    g.Audio("bang", 0.5);
+    json s = {{"reach", 7},
+              {"count", -3},
+              {"speed", 2.25},
+              {"flag", true},
+              {"text", "hi"},
+              {"offset", {1, 2, 3}},
+              {"tint", {1, 0, 0}},
+              {"mask", {0, 31}},
+              {"kind", "Trigger"},
+              {"group", {{"tag", "Player"}, {"open", true}}},
+              {"groups", json::array({{{"tag", "Enemy"}}, {{"tag", "Monster"}, {"open", true}}})},
+              {"numbers", {1, 2.5}},
+              {"clip", "bang"},
+              {"target", "/Speaker"},
+              {"source", "/Speaker"}};
+    g.Scene("S", Scene(s));
+    ASSERT_TRUE(g.Start()) << g.ProblemText() << g.log().lines.size();
+    auto& e = g.Get<Everything>("/Thing");
+    EXPECT_TRUE(e.awakeSawReach);
+    EXPECT_EQ(e.count, -3);
+    EXPECT_EQ(e.mask.value, 0x80000001u);
+    EXPECT_EQ(e.kind, Kind::Trigger);
+    ASSERT_EQ(e.groups.size(), 2u);
+    EXPECT_TRUE(e.groups[1].open);
+    EXPECT_EQ(e.source.Get(), g.Obj("/Speaker").GetComponent<AudioSource>());
+    EXPECT_EQ(e.text, "hi");
+
+    JsonWriter w;
+    e.Visit(w);
+    EXPECT_EQ(w.result["kind"], "Trigger");
+    EXPECT_EQ(w.result["clip"], "bang");
+    EXPECT_EQ(w.result["target"], "/Speaker");
+    EXPECT_EQ(w.result["groups"][1]["tag"], "Monster");
+}
+
+TEST(SceneFiles, EachMistakeIsReportedWithFileAndJsonPath) {
+    struct Case {
+        const char* what;
+        json scene;
+        std::string expected;
+    };
+    const std::string at = "scenes/S.json: /objects/1/components/0/";
+    const Case cases[] = {
+        {"unknown type",
+         json::array({{{"name", "X"}, {"components", json::array({{{"type", "Nope"}}})}}}),
+         "scenes/S.json: /objects/0/components/0/type: unknown component type 'Nope'"},
+        {"unknown setting", Scene({{"reech", 3}}),
+         at + "reech: unknown setting 'reech' of Everything"},
+        {"wrong type", Scene({{"reach", "far"}}),
+         at + "reach: expected a whole number from 0 to 4294967295, got \"far\""},
+        {"negative reach", Scene({{"reach", -1}}),
+         at + "reach: expected a whole number from 0 to 4294967295, got -1"},
+        {"bad enum", Scene({{"kind", "Sideways"}}),
+         at + "kind: unknown value \"Sideways\"; expected one of Normal, Trigger"},
+        {"unknown nested", Scene({{"group", {{"tagg", "x"}}}}),
+         at + "group/tagg: unknown setting 'tagg' in this record"},
+        {"missing asset", Scene({{"clip", "nothing"}}),
+         at + "clip: no audio clip named 'nothing' in game.json; add it to the assets"},
+        {"missing object", Scene({{"target", "/Nobody/Here"}}),
+         at + "target: no object at '/Nobody/Here'; check the path"},
+        {"object without the part", Scene({{"source", "/Thing"}}),
+         at + "source: '/Thing' has no AudioSource"},
+        {"bad layer", json::array({{{"name", "X"}, {"layer", 32}}}),
+         "scenes/S.json: /objects/0/layer: expected a layer from 0 to 31, got 32"},
+    };
+    for (const Case& c : cases) {
+        TestGame g(Register);
+        g.Scene("S", c.scene);
+        EXPECT_FALSE(g.Start()) << c.what;
+        EXPECT_TRUE(g.log().Contains(LogLevel::Error, c.expected))
+            << c.what << "\n"
+            << [&] {
+                   std::string all;
+                   for (auto& l : g.log().lines)
+                       all += l.text + "\n";
+                   return all;
+               }();
+        EXPECT_TRUE(g.log().Contains(LogLevel::Error, "Scene 'S' has problems and was not started"))
+            << c.what;
+        EXPECT_TRUE(g.world().roots().empty()) << c.what << ": nothing half-loaded stays";
+    }
+}
+
+TEST(SceneFiles, ABrokenFileNamesTheByteWhereParsingFailed) {
+    TestGame g(Register);
+    g.Scene("S", json::array());
+    g.WriteText("scenes/S.json", "{ \"name\": \"S\", \"objects\": [ { \"name\": \"A\", } ] }");
+    EXPECT_FALSE(g.Start());
+    ASSERT_EQ(g.problems().Count(), 1u) << g.ProblemText();
+    EXPECT_EQ(g.problems().All()[0].file, "scenes/S.json");
+    EXPECT_NE(g.problems().All()[0].message.find("not valid JSON (at byte"), std::string::npos);
+}
+
+TEST(SceneFiles, AssetFilesOutsideTheGameFolderAreRefused) {
+    for (const char* file : {"../outside.wav", "/etc/passwd", "audio/../../x.wav"}) {
+        TestGame g(Register);
+        g.Asset("audio", "bad", {{"file", file}});
+        g.Scene("S", json::array());
+        EXPECT_FALSE(g.Start()) << file;
+        EXPECT_NE(g.ProblemText().find("is not a file inside the game folder"), std::string::npos)
+            << g.ProblemText();
+    }
+}
