@@ -39,4 +39,16 @@ Vec3 QuatToEuler(const Quat& qIn) {
     return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+    const float len = glm::length(forward);
+    if (!(len > 0)) return Identity();
+    const Vec3 f = forward / len;
+    Vec3 r = glm::cross(up, f);
+    if (glm::dot(r, r) < 1e-12f)
+        r = glm::cross(std::fabs(f.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0), f);
+    r = glm::normalize(r);
+    const Vec3 u = glm::cross(f, r);
+    return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
 } // namespace gloam

@@ -41,6 +41,10 @@ Quat EulerToQuat(const Vec3& degrees);
 // Euler angles in degrees, each in [0, 360), that EulerToQuat turns back into q.
 Vec3 QuatToEuler(const Quat& q);
 
+// The rotation whose forward (+Z) axis points along `forward` and whose up axis lies as close
+// to `up` as it can; another up is taken when the two are parallel.
+Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+
 inline float Distance(const Vec3& a, const Vec3& b) {
     return glm::length(a - b);
 }

@@ -6,6 +6,7 @@
 #include "host/Button.h"
 #include "host/Camera.h"
 #include "host/Physics.h"
+#include "host/Renderer.h"
 
 namespace gloam {
 
@@ -18,6 +19,7 @@ void RegisterEngineComponents(Registry& r) {
     r.Add<Animation>();
     r.Add<Camera>();
     r.Add<Button>();
+    r.Add<MeshRenderer>();
 }
 
 } // namespace gloam
