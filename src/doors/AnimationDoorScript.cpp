@@ -1,0 +1,208 @@
+// The animated door: start-up lookups, per-frame reach and enemy checks, trigger entry and the
+// guarded move step.
+#include "doors/AnimationDoorScript.h"
+
+#include "host/Audio.h"
+#include "host/World.h"
+#include "kits/shooter/PlayerEventHandler.h"
+
+#include <algorithm>
+
+namespace gloam {
+
+void AnimationDoorScript::PlayerTagClass::Visit(SettingsVisitor& v) {
+    v("PlayerTagStr", PlayerTagStr);
+    v("OpenDoor", OpenDoor);
+    v("CloseDoor", CloseDoor);
+}
+
+void AnimationDoorScript::EnemyTagClass::Visit(SettingsVisitor& v) {
+    v("EnemyTagStr", EnemyTagStr);
+    v("OpenDoor", OpenDoor);
+    v("CloseDoor", CloseDoor);
+}
+
+void AnimationDoorScript::AudioClass::Visit(SettingsVisitor& v) {
+    v("OpenAuido", OpenAuido);
+    v("CloseAuido", CloseAuido);
+}
+
+void AnimationDoorScript::AnimationClass::Visit(SettingsVisitor& v) {
+    v("OpenAnimation", OpenAnimation);
+    v("CloseAnimation", CloseAnimation);
+}
+
+AnimationDoorScript::AnimationDoorScript() : ListEnemy(kEnemySlots) {}
+
+void AnimationDoorScript::Visit(SettingsVisitor& v) {
+    Interactable::Visit(v);
+    v("PlayerTag", PlayerTag);
+    v("DistancePlayer", DistancePlayer);
+    v("EnemyTag", EnemyTag);
+    v("DistanceEnemy", DistanceEnemy);
+    v("Audio", Audio);
+    v("_Animation", _Animation);
+}
+
+void AnimationDoorScript::Start() {
+    Target = &gameObject();
+    anim = GetComponent<Animation>();
+    recipientTags.push_back(PlayerTag.PlayerTagStr);
+    for (const EnemyTagClass& group : EnemyTag)
+        recipientTags.push_back(group.EnemyTagStr);
+    for (GameObject* o : world().FindGameObjectsWithTag(PlayerTag.PlayerTagStr))
+        ListPlayer.emplace_back(o);
+    if (EnemyTag.size() > kEnemySlots)
+        LogError("AnimationDoorScript on " + gameObject().Path() + " lists " +
+                 std::to_string(EnemyTag.size()) + " enemy groups but has room for " +
+                 std::to_string(kEnemySlots) + "; groups after the " + std::to_string(kEnemySlots) +
+                 "th are ignored: merge groups that share a tag or remove some");
+    const size_t groups = std::min(EnemyTag.size(), kEnemySlots);
+    for (size_t i = 0; i < groups; ++i)
+        for (GameObject* o : world().FindGameObjectsWithTag(EnemyTag[i].EnemyTagStr))
+            ListEnemy[i].emplace_back(o);
+    canMove_ = CheckParts();
+}
+
+bool AnimationDoorScript::CheckParts() {
+    std::vector<std::string> missing;
+    if (!anim) missing.emplace_back("an Animation component");
+    if (!GetComponent<AudioSource>()) missing.emplace_back("an AudioSource");
+    if (!GetComponent<BoxCollider>()) missing.emplace_back("a BoxCollider");
+    auto clip = [&](const AnimationClip* c, const char* setting) {
+        if (!c)
+            missing.push_back(std::string("_Animation.") + setting);
+        else if (anim && !anim->GetClip(c->name))
+            missing.push_back("clip '" + c->name + "' in the Animation's clips");
+    };
+    clip(_Animation.OpenAnimation, "OpenAnimation");
+    clip(_Animation.CloseAnimation, "CloseAnimation");
+    if (!Audio.OpenAuido) missing.emplace_back("Audio.OpenAuido");
+    if (!Audio.CloseAuido) missing.emplace_back("Audio.CloseAuido");
+    if (missing.empty()) return true;
+    std::string list;
+    for (size_t i = 0; i < missing.size(); ++i)
+        list += (i ? ", " : "") + missing[i];
+    LogError("AnimationDoorScript on " + gameObject().Path() + " will not move: it lacks " + list +
+             " (the door's object needs an Animation holding both clips, an AudioSource and a "
+             "BoxCollider, and the door both clips and both sounds)");
+    return false;
+}
+
+void AnimationDoorScript::Update() {
+    SwitchBoolHum();
+    // A listed object removed since start-up ends this frame's check; it is tried again (and
+    // reported again) next frame.
+    try {
+        const size_t groups = std::min(EnemyTag.size(), kEnemySlots);
+        for (size_t i = 0; i < groups; ++i)
+            ActivationDoorEnemy(ListEnemy[i], static_cast<float>(DistanceEnemy),
+                                EnemyTag[i].OpenDoor, EnemyTag[i].CloseDoor);
+    } catch (const MissingReference& e) {
+        LogInfo(e.what());
+    }
+}
+
+void AnimationDoorScript::SwitchBoolHum() {
+    const Vec3 door = transform().position();
+    const float reachPlayer = static_cast<float>(DistancePlayer);
+    // Every listed player overwrites the flag, so the last one decides. A player object removed
+    // since start-up is neither near nor far: it leaves the flag as it was.
+    for (const Ref<GameObject>& p : ListPlayer)
+        if (GameObject* o = p.Get()) Hum = Distance(o->transform().position(), door) <= reachPlayer;
+    interactDistance = Hum ? reachPlayer : static_cast<float>(DistanceEnemy);
+}
+
+void AnimationDoorScript::ActivationDoorEnemy(const std::vector<Ref<GameObject>>& arrayCharacter,
+                                              float DistanceActiv, bool OpenD, bool CloseD) {
+    const Vec3 door = transform().position();
+    for (const Ref<GameObject>& c : arrayCharacter)
+        if (Distance(c->transform().position(), door) <= DistanceActiv && OpenCloseDoor && OpenD)
+            StartStep(enemyOpenCloseDoorIEAnimation("open", Audio.OpenAuido, OpenD, CloseD));
+}
+
+bool AnimationDoorScript::AnyPlayerNear() const {
+    const Vec3 door = transform().position();
+    const float reachPlayer = static_cast<float>(DistancePlayer);
+    return std::any_of(ListPlayer.begin(), ListPlayer.end(), [&](const Ref<GameObject>& p) {
+        GameObject* o = p.Get();
+        return o && Distance(o->transform().position(), door) <= reachPlayer;
+    });
+}
+
+void AnimationDoorScript::OnTriggerEnter(Collider& other) {
+    if (!AnyPlayerNear()) return;
+    if (interactType != InteractType::Trigger) return;
+    if (!IsRecipient(other.gameObject().tag())) return;
+    VPPEH = other.transform().root().gameObject().GetComponent<PlayerEventHandler>();
+    if (!VPPEH) return; // an enemy: its hierarchy has no player event handler
+    if (Interactable* current = VPPEH->currentInteractable();
+        current && current->collider() == &other)
+        return;
+    TryInteract(VPPEH.Get());
+}
+
+bool AnimationDoorScript::TryInteract(PlayerEventHandler* player) {
+    if (!Target) return false;
+    if (!VPPEH) VPPEH = player;
+    const bool opening = OpenCloseDoor;
+    StartStep(playerOpenCloseDoorIEAnimation(opening ? "open" : "close",
+                                             opening ? Audio.OpenAuido : Audio.CloseAuido,
+                                             PlayerTag.OpenDoor, PlayerTag.CloseDoor));
+    return true;
+}
+
+void AnimationDoorScript::OpenDoor(const std::string& nameAnimationOpen, const AudioClip* audio,
+                                   bool OpenD, bool CloseD) {
+    StartStep(enemyOpenCloseDoorIEAnimation(nameAnimationOpen, audio, OpenD, CloseD));
+}
+
+void AnimationDoorScript::CloseDoor(const std::string& nameAnimationClose,
+                                    const AudioClip* audioClose, bool OpenD, bool CloseD) {
+    StartStep(enemyOpenCloseDoorIEAnimation(nameAnimationClose, audioClose, OpenD, CloseD));
+}
+
+Step AnimationDoorScript::playerOpenCloseDoorIEAnimation(std::string, const AudioClip* audio,
+                                                         bool OpenD, bool CloseD) {
+    return Move(audio, OpenD, CloseD);
+}
+
+Step AnimationDoorScript::enemyOpenCloseDoorIEAnimation(std::string, const AudioClip* audio,
+                                                        bool OpenD, bool CloseD) {
+    return Move(audio, OpenD, CloseD);
+}
+
+Step AnimationDoorScript::Move(const AudioClip* audio, bool OpenD, bool CloseD) {
+    // Everything up to the wait runs inside the starting call, so the door is busy before the
+    // starter returns and any later request in the same frame is dropped here.
+    if (!n) co_return;
+    bool opening;
+    if (!OpenCloseDoor && CloseD)
+        opening = false;
+    else if (OpenCloseDoor && OpenD)
+        opening = true;
+    else
+        co_return;
+    if (!canMove_) co_return; // reported at start-up
+    const AnimationClip* clip = opening ? _Animation.OpenAnimation : _Animation.CloseAnimation;
+    n = false;
+    TraceState(opening ? "opening" : "closing");
+    // The parts were there at start-up; one removed since is skipped rather than used.
+    if (Animation* a = anim.Get()) a->CrossFade(clip->name, 0.3f);
+    if (AudioSource* source = GetComponent<AudioSource>()) source->PlayOneShot(audio, 1);
+    Ref<BoxCollider> box = GetComponent<BoxCollider>();
+    if (BoxCollider* b = box.Get()) b->SetEnabled(false);
+    co_await WaitSeconds{clip->length};
+    if (BoxCollider* b = box.Get()) b->SetEnabled(true);
+    OpenCloseDoor = !opening;
+    n = true;
+    TraceState(opening ? "open" : "shut");
+    world().stats().Add(opening ? "doors.opened" : "doors.closed");
+}
+
+void AnimationDoorScript::TraceState(const char* state) {
+    if (world().trace().On())
+        world().trace().Emit("door.state", {{"obj", gameObject().Path()}, {"state", state}});
+}
+
+} // namespace gloam

@@ -1,0 +1,39 @@
+// Looking up a scripted door's leaf parts, with a clear report of what a scene left out.
+#include "doors/DoorLeaf.h"
+
+#include "host/World.h"
+
+#include <string>
+#include <vector>
+
+namespace gloam {
+
+std::optional<DoorLeaf>
+DoorLeaf::Find(const Component& owner, const Ref<GameObject>& door,
+               std::initializer_list<std::pair<const char*, const Asset*>> assets) {
+    std::vector<std::string> missing;
+    DoorLeaf leaf;
+    GameObject* obj = door.Get();
+    if (!obj) {
+        missing.emplace_back("Door (point it at the door leaf's object)");
+    } else {
+        leaf.collider = obj->GetComponent<Collider>();
+        leaf.audio = obj->GetComponent<AudioSource>();
+        leaf.animation = obj->GetComponent<Animation>();
+        const std::string where = " on " + obj->Path();
+        if (!leaf.collider) missing.push_back("a collider" + where);
+        if (!leaf.audio) missing.push_back("an AudioSource" + where);
+        if (!leaf.animation) missing.push_back("an Animation" + where);
+    }
+    for (auto& [setting, asset] : assets)
+        if (!asset) missing.emplace_back(setting);
+    if (missing.empty()) return leaf;
+    std::string list;
+    for (size_t i = 0; i < missing.size(); ++i)
+        list += (i ? ", " : "") + missing[i];
+    owner.LogError(std::string(owner.TypeName()) + " on " + owner.gameObject().Path() +
+                   " can't move its door: it lacks " + list);
+    return std::nullopt;
+}
+
+} // namespace gloam

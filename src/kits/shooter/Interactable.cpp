@@ -1,0 +1,64 @@
+// The interactable base: settings, start-up, registration with the player, trigger entry.
+#include "kits/shooter/Interactable.h"
+
+#include "kits/shooter/PlayerEventHandler.h"
+
+#include <algorithm>
+
+namespace gloam {
+
+std::span<const char* const> EnumNames(InteractType) {
+    static const char* const names[] = {"Normal", "Trigger", "CollisionTrigger"};
+    return names;
+}
+
+void Interactable::Visit(SettingsVisitor& v) {
+    v("interactType", interactType);
+    v("recipientTags", recipientTags);
+    v("interactDistance", interactDistance);
+    v.AssetField("crosshair", crosshair, AssetKind::Texture);
+    v("promptText", promptText);
+    v("promptDelay", promptDelay);
+}
+
+void Interactable::Start() {
+    recipientTags.emplace_back(kDefaultRecipientTag);
+    if (interactType == InteractType::Normal) return;
+    if (Collider* c = collider(); c && !c->isTrigger) {
+        c->isTrigger = true;
+        c->SettingsChanged();
+    }
+}
+
+void Interactable::OnEnable() {
+    if (PlayerEventHandler* p = player_.Get()) p->RegisterInteractable(*this);
+}
+
+void Interactable::OnDisable() {
+    if (PlayerEventHandler* p = player_.Get()) p->UnregisterInteractable(*this);
+}
+
+bool Interactable::TryInteract(PlayerEventHandler*) {
+    return false;
+}
+
+bool Interactable::IsRecipient(const std::string& tag) const {
+    return std::find(recipientTags.begin(), recipientTags.end(), tag) != recipientTags.end();
+}
+
+void Interactable::OnTriggerEnter(Collider& other) {
+    if (interactType == InteractType::Normal) return;
+    if (!IsRecipient(other.gameObject().tag())) return;
+    if (auto* handler = other.transform().root().gameObject().GetComponent<PlayerEventHandler>())
+        TryInteract(handler);
+}
+
+void Interactable::SetPlayer(PlayerEventHandler* p) {
+    player_ = p;
+}
+
+PlayerEventHandler* Interactable::player() const {
+    return player_.Get();
+}
+
+} // namespace gloam

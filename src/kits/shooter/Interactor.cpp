@@ -1,0 +1,103 @@
+// View-ray interaction: the current interactable, the interact button, crosshair and prompt.
+#include "kits/shooter/Interactor.h"
+
+#include "host/Camera.h"
+#include "host/World.h"
+#include "kits/shooter/Interactable.h"
+#include "kits/shooter/PlayerEventHandler.h"
+
+namespace gloam {
+
+void Interactor::Visit(SettingsVisitor& v) {
+    v("reach", reach);
+    v("interactButton", interactButton);
+    v("layers", layers);
+    v.AssetField("defaultCrosshair", defaultCrosshair, AssetKind::Texture);
+}
+
+void Interactor::Start() {
+    crosshair_ = defaultCrosshair;
+    handler_ = transform().root().gameObject().GetComponent<PlayerEventHandler>();
+}
+
+Interactable* Interactor::FindInView() {
+    Camera* camera = Camera::main(world());
+    if (!camera) {
+        if (!warnedNoCamera_)
+            LogWarning("Interactor on " + gameObject().Path() +
+                       " has no view: no enabled Camera on an object tagged \"MainCamera\"");
+        warnedNoCamera_ = true;
+        return nullptr;
+    }
+    const Ray ray = camera->ViewRay();
+    auto hit = world().physics().Raycast(ray.origin, ray.direction, camera->farClipPlane, layers);
+    if (!hit || !hit->collider) return nullptr;
+    auto* target = hit->collider->gameObject().GetComponentInParent<Interactable>();
+    if (!target || !target->isActiveAndEnabled()) return nullptr;
+    const float limit = target->interactDistance > 0 ? target->interactDistance : reach;
+    return hit->distance < limit ? target : nullptr;
+}
+
+void Interactor::Update() {
+    if (!handler_) {
+        handler_ = transform().root().gameObject().GetComponent<PlayerEventHandler>();
+        if (!handler_) {
+            if (!warnedNoHandler_)
+                LogWarning("Interactor on " + gameObject().Path() +
+                           " can't interact: add a PlayerEventHandler to the player's root " +
+                           transform().root().gameObject().Path());
+            warnedNoHandler_ = true;
+            return;
+        }
+    }
+    PlayerEventHandler& player = *handler_;
+    Interactable* target = FindInView();
+    player.SetCurrentInteractable(target);
+    Focus(target);
+    if (!target) return;
+    if (!promptShown_ && !target->promptText.empty() &&
+        world().time().time - focusedSince_ >= target->promptDelay)
+        ShowPrompt(true);
+    if (target->interactType == InteractType::Normal &&
+        world().input().GetButtonDown(interactButton)) {
+        // A use that took place resets the crosshair; the prompt waits its delay again.
+        if (target->TryInteract(&player)) {
+            SetCrosshair(defaultCrosshair);
+            ShowPrompt(false);
+            focusedSince_ = world().time().time;
+        }
+    }
+}
+
+void Interactor::Focus(Interactable* target) {
+    if (focused_.Get() == target) return;
+    ShowPrompt(false);
+    focused_ = target;
+    focusedSince_ = world().time().time;
+    SetCrosshair(target && target->crosshair ? target->crosshair : defaultCrosshair);
+}
+
+void Interactor::SetCrosshair(const Asset* texture) {
+    if (texture == crosshair_) return;
+    crosshair_ = texture;
+    if (world().trace().On())
+        world().trace().Emit(
+            "shooter.crosshair",
+            {{"obj", gameObject().Path()},
+             {"texture", texture ? nlohmann::json(texture->name) : nlohmann::json(nullptr)}});
+}
+
+void Interactor::ShowPrompt(bool shown) {
+    if (shown == promptShown_) return;
+    promptShown_ = shown;
+    if (!world().trace().On()) return;
+    Interactable* target = focused_.Get();
+    world().trace().Emit(
+        "shooter.prompt",
+        {{"obj", gameObject().Path()},
+         {"target", target ? nlohmann::json(target->gameObject().Path()) : nlohmann::json(nullptr)},
+         {"text", target ? nlohmann::json(target->promptText) : nlohmann::json(nullptr)},
+         {"shown", shown}});
+}
+
+} // namespace gloam
