@@ -1,0 +1,327 @@
+// Reading Talkwork's conversation database files, with errors that name the file and the
+// JSON pointer of the offending value.
+#include "kits/talkwork/DialogueDatabase.h"
+
+#include <cstdint>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+
+namespace gloam::talkwork {
+namespace {
+
+using nlohmann::json;
+
+std::string PointerPart(std::string_view key) {
+    std::string part;
+    for (char c : key) {
+        if (c == '~')
+            part += "~0";
+        else if (c == '/')
+            part += "~1";
+        else
+            part += c;
+    }
+    return part;
+}
+
+std::string Join(std::initializer_list<std::string_view> words) {
+    std::string text;
+    for (std::string_view word : words) {
+        if (!text.empty()) text += ", ";
+        text += word;
+    }
+    return text;
+}
+
+std::optional<LuaValue> ToValue(const json& value) {
+    if (value.is_boolean()) return LuaValue(value.get<bool>());
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return LuaValue(static_cast<std::int64_t>(u));
+        return LuaValue(static_cast<double>(u));
+    }
+    if (value.is_number_integer()) return LuaValue(value.get<std::int64_t>());
+    if (value.is_number_float()) return LuaValue(value.get<double>());
+    if (value.is_string()) return LuaValue(value.get<std::string>());
+    return std::nullopt;
+}
+
+// nlohmann's messages start "[json.exception.parse_error.101] parse error at line 3, ...".
+std::string ParseMessage(std::string_view what) {
+    const std::size_t at = what.find("at line ");
+    if (at != std::string_view::npos) return std::string(what.substr(at + 3));
+    const std::size_t close = what.find("] ");
+    return std::string(close != std::string_view::npos ? what.substr(close + 2) : what);
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view fileName) : file(fileName) {}
+
+    std::vector<std::string> errors;
+
+    void Error(const std::string& pointer, const std::string& message) {
+        errors.push_back(file + ": " + (pointer.empty() ? "" : pointer + ": ") + message);
+    }
+
+    bool CheckKeys(const json& entry, const std::string& pointer,
+                   std::initializer_list<std::string_view> allowed) {
+        bool ok = true;
+        for (const auto& [key, value] : entry.items()) {
+            bool known = false;
+            for (std::string_view name : allowed)
+                known = known || key == name;
+            if (!known) {
+                Error(pointer + "/" + PointerPart(key),
+                      "unknown key (expected " + Join(allowed) + ")");
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    std::optional<std::string> Name(const json& entry, const std::string& pointer) {
+        const auto it = entry.find("name");
+        if (it == entry.end()) {
+            Error(pointer, "missing \"name\"");
+            return std::nullopt;
+        }
+        if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+            Error(pointer + "/name", "expected a non-empty text");
+            return std::nullopt;
+        }
+        return it->get<std::string>();
+    }
+
+    // Remembers where each name was first defined; false (with an error) for a repeat.
+    bool Unique(std::map<std::string, std::string>& seen, const std::string& name,
+                const std::string& pointer, std::string_view kind) {
+        const auto [it, inserted] = seen.emplace(name, pointer);
+        if (!inserted)
+            Error(pointer + "/name",
+                  std::string(kind) + " \"" + name + "\" is already defined at " + it->second);
+        return inserted;
+    }
+
+    std::optional<LuaValue> Value(const json& value, const std::string& pointer) {
+        std::optional<LuaValue> converted = ToValue(value);
+        if (!converted) Error(pointer, "expected a bool, number or text");
+        return converted;
+    }
+
+    FieldMap Fields(const json& entry, const std::string& pointer,
+                    std::initializer_list<std::string_view> reserved, bool& ok) {
+        FieldMap fields;
+        const auto it = entry.find("fields");
+        if (it == entry.end()) return fields;
+        if (!it->is_object()) {
+            Error(pointer + "/fields", "expected an object of field names and values");
+            ok = false;
+            return fields;
+        }
+        for (const auto& [key, value] : it->items()) {
+            const std::string fieldPointer = pointer + "/fields/" + PointerPart(key);
+            bool isReserved = false;
+            for (std::string_view name : reserved)
+                isReserved = isReserved || key == name;
+            if (isReserved) {
+                Error(fieldPointer,
+                      "reserved field name; it is set from \"" +
+                          (key == "Name" ? std::string("name") : std::string("state")) + "\"");
+                ok = false;
+                continue;
+            }
+            if (std::optional<LuaValue> v = Value(value, fieldPointer))
+                fields.emplace(key, std::move(*v));
+            else
+                ok = false;
+        }
+        return fields;
+    }
+
+    const json* Array(const json& root, std::string_view key) {
+        const auto it = root.find(std::string(key));
+        if (it == root.end()) return nullptr;
+        if (!it->is_array()) {
+            Error("/" + std::string(key), "expected an array");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+private:
+    std::string file;
+};
+
+} // namespace
+
+const std::vector<std::string>& QuestStates() {
+    static const std::vector<std::string> states = {"unassigned", "active", "success", "failure",
+                                                    "abandoned"};
+    return states;
+}
+
+bool IsQuestState(std::string_view state) {
+    for (const std::string& known : QuestStates())
+        if (known == state) return true;
+    return false;
+}
+
+std::string DatabaseLoadResult::ErrorText() const {
+    std::string text;
+    for (const std::string& error : errors) {
+        if (!text.empty()) text += '\n';
+        text += error;
+    }
+    return text;
+}
+
+DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName) {
+    DatabaseLoadResult result;
+    Reader reader(fileName);
+    json root;
+    try {
+        root = json::parse(text.begin(), text.end());
+    } catch (const json::exception& e) {
+        reader.Error("", ParseMessage(e.what()));
+        result.errors = std::move(reader.errors);
+        return result;
+    } catch (const std::exception& e) {
+        reader.Error("", std::string("cannot be read: ") + e.what());
+        result.errors = std::move(reader.errors);
+        return result;
+    }
+    if (!root.is_object()) {
+        reader.Error("", "expected an object with name, actors, quests, variables and "
+                         "conversations");
+        result.errors = std::move(reader.errors);
+        return result;
+    }
+
+    DialogueDatabase db;
+    reader.CheckKeys(root, "", {"name", "actors", "quests", "variables", "conversations"});
+    if (std::optional<std::string> name = reader.Name(root, "")) db.name = std::move(*name);
+
+    if (const json* actors = reader.Array(root, "actors")) {
+        std::map<std::string, std::string> seen;
+        for (std::size_t i = 0; i < actors->size(); ++i) {
+            const json& entry = (*actors)[i];
+            const std::string pointer = "/actors/" + std::to_string(i);
+            if (!entry.is_object()) {
+                reader.Error(pointer, "expected an object with name and fields");
+                continue;
+            }
+            bool ok = reader.CheckKeys(entry, pointer, {"name", "fields"});
+            std::optional<std::string> name = reader.Name(entry, pointer);
+            FieldMap fields = reader.Fields(entry, pointer, {"Name"}, ok);
+            if (ok && name && reader.Unique(seen, *name, pointer, "actor"))
+                db.actors.push_back({std::move(*name), std::move(fields)});
+        }
+    }
+
+    if (const json* quests = reader.Array(root, "quests")) {
+        std::map<std::string, std::string> seen;
+        for (std::size_t i = 0; i < quests->size(); ++i) {
+            const json& entry = (*quests)[i];
+            const std::string pointer = "/quests/" + std::to_string(i);
+            if (!entry.is_object()) {
+                reader.Error(pointer, "expected an object with name, state and fields");
+                continue;
+            }
+            bool ok = reader.CheckKeys(entry, pointer, {"name", "state", "fields"});
+            std::optional<std::string> name = reader.Name(entry, pointer);
+            QuestEntry quest;
+            if (const auto it = entry.find("state"); it != entry.end()) {
+                if (!it->is_string() || !IsQuestState(it->get_ref<const std::string&>())) {
+                    std::string states;
+                    for (const std::string& s : QuestStates())
+                        states += (states.empty() ? "" : ", ") + s;
+                    reader.Error(pointer + "/state", "expected a quest state (" + states + ")");
+                    ok = false;
+                } else {
+                    quest.state = it->get<std::string>();
+                }
+            }
+            quest.fields = reader.Fields(entry, pointer, {"Name", "State"}, ok);
+            if (ok && name && reader.Unique(seen, *name, pointer, "quest")) {
+                quest.name = std::move(*name);
+                db.quests.push_back(std::move(quest));
+            }
+        }
+    }
+
+    if (const json* variables = reader.Array(root, "variables")) {
+        std::map<std::string, std::string> seen;
+        for (std::size_t i = 0; i < variables->size(); ++i) {
+            const json& entry = (*variables)[i];
+            const std::string pointer = "/variables/" + std::to_string(i);
+            if (!entry.is_object()) {
+                reader.Error(pointer, "expected an object with name and value");
+                continue;
+            }
+            bool ok = reader.CheckKeys(entry, pointer, {"name", "value"});
+            std::optional<std::string> name = reader.Name(entry, pointer);
+            std::optional<LuaValue> value;
+            if (const auto it = entry.find("value"); it == entry.end()) {
+                reader.Error(pointer, "missing \"value\"");
+                ok = false;
+            } else {
+                value = reader.Value(*it, pointer + "/value");
+                ok = ok && value.has_value();
+            }
+            if (ok && name && reader.Unique(seen, *name, pointer, "variable"))
+                db.variables.push_back({std::move(*name), std::move(*value)});
+        }
+    }
+
+    if (const json* conversations = reader.Array(root, "conversations")) {
+        for (std::size_t i = 0; i < conversations->size(); ++i) {
+            const json& entry = (*conversations)[i];
+            if (!entry.is_object())
+                reader.Error("/conversations/" + std::to_string(i), "expected an object");
+            else
+                db.conversations.push_back(entry);
+        }
+    }
+
+    result.errors = std::move(reader.errors);
+    if (result.errors.empty()) result.database = std::move(db);
+    return result;
+}
+
+DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirectory,
+                                        std::string_view relativePath) {
+    DatabaseLoadResult result;
+    const std::string shown(relativePath);
+    const std::filesystem::path relative(shown);
+    bool inside = !relative.empty() && relative.is_relative() && !relative.has_root_name();
+    for (const auto& part : relative)
+        inside = inside && part != "..";
+    if (!inside) {
+        result.errors.push_back(shown + ": a database path must stay inside the game folder");
+        return result;
+    }
+    const std::filesystem::path full = gameDirectory / relative;
+    std::error_code ec;
+    if (!std::filesystem::exists(full, ec)) {
+        result.errors.push_back(shown + ": not found in the game folder " + gameDirectory.string());
+        return result;
+    }
+    if (std::filesystem::is_directory(full, ec)) {
+        result.errors.push_back(shown + ": is a folder, not a database file");
+        return result;
+    }
+    std::ifstream in(full, std::ios::binary);
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) {
+        result.errors.push_back(shown + ": cannot be read");
+        return result;
+    }
+    return ParseDialogueDatabase(text, shown);
+}
+
+} // namespace gloam::talkwork

@@ -1,0 +1,67 @@
+// Talkwork's conversation database file: actors, quests and variables with their initial
+// values, and the conversations, read from JSON in the game folder.
+#pragma once
+
+#include "kits/talkwork/LuaValue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloam::talkwork {
+
+using FieldMap = std::map<std::string, LuaValue, std::less<>>;
+
+struct ActorEntry {
+    std::string name;
+    FieldMap fields; // never "Name": the store sets it from name
+};
+
+struct QuestEntry {
+    std::string name;
+    std::string state = "unassigned"; // one of QuestStates()
+    FieldMap fields;                  // never "Name" or "State"
+};
+
+struct VariableEntry {
+    std::string name;
+    LuaValue value; // never nil
+};
+
+struct DialogueDatabase {
+    std::string name;
+    std::vector<ActorEntry> actors;
+    std::vector<QuestEntry> quests;
+    std::vector<VariableEntry> variables;
+    // Each conversation as written in the file, read by the conversation loader.
+    std::vector<nlohmann::json> conversations;
+};
+
+// The states a quest can be in: unassigned, active, success, failure, abandoned.
+const std::vector<std::string>& QuestStates();
+bool IsQuestState(std::string_view state);
+
+struct DatabaseLoadResult {
+    std::optional<DialogueDatabase> database; // absent when there is any error
+    // Every problem found, each as "FILE: JSON-POINTER: what is wrong".
+    std::vector<std::string> errors;
+
+    explicit operator bool() const { return database.has_value(); }
+    // The errors, one per line.
+    std::string ErrorText() const;
+};
+
+// Reads a database from the text of a file named `fileName` in messages.
+DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName);
+
+// Reads the database at `relativePath` (for example "dialogue/main.json") inside the game
+// folder; a path that would leave the folder is refused.
+DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirectory,
+                                        std::string_view relativePath);
+
+} // namespace gloam::talkwork

@@ -1,0 +1,118 @@
+// Talkwork's variable store: the Lua tables that hold the dialogue state (Variable, Actor,
+// Quest/Item, Relationship, Status, Persistent), built from conversation databases, saved as
+// a Lua text and restored from one.
+#pragma once
+
+#include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/LuaSandbox.h"
+#include "kits/talkwork/LuaValue.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace gloam::talkwork {
+
+// How far a reset (or the reset before applying a save text) goes back.
+enum class ResetOption : int {
+    KeepLoadedDatabases = 0,     // the default database and every added one, initial values
+    RevertToDefaultDatabase = 1, // the default database only; added databases are unloaded
+};
+
+struct VariableStoreSettings {
+    SandboxSettings sandbox;
+    // After a save text has run, add the variables, actors, quests and record fields that
+    // the loaded databases define and the text left out (those gained since the save). A
+    // database variable that a script had removed (set to nil) comes back the same way.
+    bool addNewDatabaseEntriesOnApply = true;
+};
+
+// Where the store reports script errors and problems, one message per call.
+using LogFunction = std::function<void(std::string)>;
+
+// The tables scripts see:
+//   Variable[name] = value
+//   Actor[name] = {Name = name, <fields>}
+//   Quest[name] = {Name = name, State = "unassigned" | ..., <fields>}; Item is the same table
+//   Relationship[actor][actor] = number   (SetRelationship/GetRelationship)
+//   Status[name][name] = text, names of actors or quests   (SetStatus/GetStatus)
+//   Persistent[key] = text, what persistent components record at save time
+// Quest and actor records belong to the databases: after a save text is applied, records no
+// loaded database defines are dropped, and the two link tables lose entries naming them.
+// Variables are free-form and are all kept.
+class VariableStore {
+public:
+    using Hook = std::function<void(VariableStore&)>;
+    using HookId = int;
+
+    explicit VariableStore(DialogueDatabase defaultDatabase = {},
+                           VariableStoreSettings settings = {}, LogFunction log = {});
+    ~VariableStore();
+    VariableStore(const VariableStore&) = delete;
+    VariableStore& operator=(const VariableStore&) = delete;
+
+    // Without a log function, messages go to standard error.
+    void SetLog(LogFunction log);
+
+    // Sets the store back to the initial values of the databases the option keeps.
+    void ResetDatabase(ResetOption option);
+    // Loads another database: its entries are added with their initial values; names that
+    // are already defined keep their current values. False (and a message) for a database
+    // whose name is already loaded.
+    bool AddDatabase(DialogueDatabase database);
+    // The default database's name first, then the added ones in order.
+    std::vector<std::string> LoadedDatabaseNames() const;
+
+    LuaValue GetVariable(std::string_view name) const;
+    // A nil value removes the variable.
+    bool SetVariable(std::string_view name, const LuaValue& value);
+    // Empty when there is no such quest.
+    std::string GetQuestState(std::string_view quest) const;
+    // False (and a message) for an unknown quest or state.
+    bool SetQuestState(std::string_view quest, std::string_view state);
+    bool SetPersistentData(std::string_view key, std::string_view text);
+    std::optional<std::string> GetPersistentData(std::string_view key) const;
+
+    // Runs a script in the store. Errors go to the log; the result says whether it ran
+    // through.
+    bool RunText(std::string_view text);
+
+    // Asks every record hook to store its data, then returns a script that sets every saved
+    // table back. Equal states give equal texts. Empty (and a message) if it cannot be made.
+    std::string GetSaveText();
+
+    // Resets with `option`, runs `text`, completes the tables (see the settings) and calls
+    // every apply hook. The text runs in a new state that replaces the current one only when
+    // everything succeeded: a broken or hostile text leaves the store exactly as it was, and
+    // the reason goes to the log.
+    bool ApplySaveText(std::string_view text,
+                       ResetOption option = ResetOption::KeepLoadedDatabases);
+
+    // Persistent components: `record` runs at the start of GetSaveText, `apply` after a
+    // successful ApplySaveText. Either may be empty.
+    HookId AddPersistentHooks(Hook record, Hook apply);
+    void RemovePersistentHooks(HookId id);
+
+private:
+    std::unique_ptr<LuaSandbox> BuildState(const std::vector<const DialogueDatabase*>& databases,
+                                           std::string& error);
+    std::vector<const DialogueDatabase*> DatabasesFor(ResetOption option) const;
+    RunResult Call(lua_CFunction fn, void* context) const;
+    void RunHooks(bool record);
+    void Log(const std::string& message) const;
+
+    VariableStoreSettings settings;
+    LogFunction log;
+    DialogueDatabase defaultDatabase;
+    std::vector<DialogueDatabase> addedDatabases;
+    std::unique_ptr<LuaSandbox> sandbox;
+    std::map<HookId, std::pair<Hook, Hook>> hooks;
+    HookId nextHookId = 1;
+};
+
+} // namespace gloam::talkwork

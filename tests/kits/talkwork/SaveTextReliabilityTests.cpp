@@ -1,0 +1,115 @@
+// Broken, foreign and hostile save texts: each is stopped, reported, and leaves the store as
+// it was before the apply started.
+#include "kits/talkwork/TalkworkTestSupport.h"
+#include "kits/talkwork/VariableStore.h"
+
+#include <gtest/gtest.h>
+
+namespace gloam::talkwork {
+namespace {
+
+using testing::CompiledChunk;
+using testing::EscapedLiteral;
+using testing::LogRecord;
+using testing::MainDatabase;
+
+VariableStoreSettings TestSettings() {
+    VariableStoreSettings settings;
+    settings.sandbox.memoryLimit = 8u * 1024 * 1024;
+    settings.sandbox.instructionLimit = 5'000'000;
+    settings.sandbox.maxTextSize = 256u * 1024;
+    return settings;
+}
+
+struct HostileText {
+    const char* what;
+    std::string text;
+    const char* reason; // part of the logged message
+};
+
+// A real save text cut short, as a crash mid-write or a truncated preference would leave it.
+std::string TruncatedSaveText() {
+    VariableStore source(MainDatabase(), TestSettings());
+    source.SetVariable("Mood", "scared");
+    const std::string text = source.GetSaveText();
+    return text.substr(0, text.find("[\"Mood\"]") + 12);
+}
+
+std::vector<HostileText> HostileTexts() {
+    // Each also tries to change a value first, to show that nothing of it stays.
+    const std::string change = "Variable = {Alert = 'hijacked'}\n";
+    return {
+        {"a truncated save text", TruncatedSaveText(), "unfinished string"},
+        {"a text in another format", R"({"savedgame": {"Alert": true}})", "unexpected symbol"},
+        {"plain prose", "The player was in the cellar.", "syntax error"},
+        {"random bytes", std::string("\x01\xff\xfe\x00garbage", 11), "unexpected symbol"},
+        {"a script that fails half way", change + "error('corrupt save')", "corrupt save"},
+        {"a call to io", change + "io.open('/tmp/x', 'w')", "global 'io'"},
+        {"a call to os", change + "os.remove('/tmp/x')", "global 'os'"},
+        {"a call to require", change + "require('io')", "global 'require'"},
+        {"debug", change + "debug.sethook()", "global 'debug'"},
+        {"string.dump", change + "string.dump(print)", "field 'dump'"},
+        {"load of bytecode",
+         change + "assert(load(" + EscapedLiteral(CompiledChunk("Variable = {}")) + "))()",
+         "binary chunk"},
+        {"bytecode as the whole text", CompiledChunk("Variable = {Alert = 'hijacked'}"),
+         "binary chunk"},
+        {"a __gc finalizer", change + "setmetatable({}, {__gc = function() end})", "__gc"},
+        {"an endless loop", change + "while true do end", "instruction budget"},
+        {"an endless loop that catches its own errors",
+         change + "while true do pcall(function() while true do end end) end",
+         "instruction budget"},
+        {"an endless allocation", change + "local t = {} while true do t[#t + 1] = {} end",
+         "memory limit"},
+        {"a huge string", change + "local s = string.rep('x', 1 << 30)", "memory limit"},
+        {"a huge string behind pcall",
+         change + "for i = 1, 100 do pcall(string.rep, 'x', 1 << 30) end", "memory limit"},
+        {"a text over the size limit", change + "--" + std::string(256 * 1024, 'x'),
+         "over the limit"},
+    };
+}
+
+TEST(SaveTextReliability, StopsHostileTextsAndLeavesTheStoreAsItWas) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        LogRecord log;
+        VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+        ASSERT_TRUE(store.AddDatabase(testing::ParsedDatabase(
+            R"({"name": "extra", "variables": [{"name": "Candles", "value": 2}]})")));
+        ASSERT_TRUE(store.SetVariable("Alert", true));
+        ASSERT_TRUE(store.SetQuestState("Find the key", "active"));
+        ASSERT_TRUE(store.SetPersistentData("/Cellar/Door", "open"));
+        const std::string before = store.GetSaveText();
+
+        EXPECT_FALSE(store.ApplySaveText(hostile.text, ResetOption::RevertToDefaultDatabase));
+        ASSERT_EQ(log.lines.size(), 1u) << log.All();
+        EXPECT_NE(log.lines[0].find("the save text was not applied (the store is unchanged)"),
+                  std::string::npos)
+            << log.lines[0];
+        EXPECT_NE(log.lines[0].find(hostile.reason), std::string::npos) << log.lines[0];
+
+        EXPECT_EQ(store.GetSaveText(), before);
+        EXPECT_EQ(store.GetVariable("Alert"), LuaValue(true));
+        EXPECT_EQ(store.LoadedDatabaseNames(), (std::vector<std::string>{"main", "extra"}));
+        // And it still works.
+        EXPECT_TRUE(store.RunText("Variable.Visits = 1"));
+        EXPECT_TRUE(store.ApplySaveText(before));
+        EXPECT_EQ(store.GetSaveText(), before);
+    }
+}
+
+TEST(SaveTextReliability, RunTextStopsTheSameTextsWithAMessageAndReturns) {
+    for (const HostileText& hostile : HostileTexts()) {
+        SCOPED_TRACE(hostile.what);
+        LogRecord log;
+        VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+        EXPECT_FALSE(store.RunText(hostile.text));
+        ASSERT_FALSE(log.lines.empty());
+        EXPECT_NE(log.All().find(hostile.reason), std::string::npos) << log.All();
+        EXPECT_TRUE(store.RunText("Variable.Visits = 1")) << log.All();
+        EXPECT_EQ(store.GetVariable("Visits"), LuaValue(1));
+    }
+}
+
+} // namespace
+} // namespace gloam::talkwork
