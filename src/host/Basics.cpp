@@ -105,8 +105,12 @@ nlohmann::json ValueToJson(const Value& val) {
 // ---------------------------------------------------------------- messages and ops
 
 namespace {
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct Interner {
-    std::unordered_map<std::string, MessageId> ids;
+    std::unordered_map<std::string, MessageId, NameHash, std::equal_to<>> ids;
     std::vector<std::string> names{""};
 };
 Interner& Names() {
@@ -117,14 +121,11 @@ Interner& Names() {
 
 MessageId InternMessage(std::string_view name) {
     Interner& in = Names();
-    // Heterogeneous lookup would avoid the copy; names are short, so this stays cheap.
-    thread_local std::string key;
-    key.assign(name);
-    auto it = in.ids.find(key);
+    auto it = in.ids.find(name);
     if (it != in.ids.end()) return it->second;
     const MessageId id = static_cast<MessageId>(in.names.size());
-    in.names.push_back(key);
-    in.ids.emplace(key, id);
+    in.names.emplace_back(name);
+    in.ids.emplace(std::string(name), id);
     return id;
 }
 
@@ -145,9 +146,18 @@ OpTable::OpTable(std::initializer_list<Op> ops, const OpTable* base) {
         else
             ops_.push_back(op);
     }
+    size_t cap = 4;
+    while (cap < ops_.size() * 2)
+        cap *= 2;
+    slots_.assign(ops_.empty() ? 0 : cap, Slot{});
     for (size_t i = 0; i < ops_.size(); ++i) {
         ops_[i].id = InternMessage(ops_[i].name);
-        byId_[ops_[i].id] = i;
+        const size_t mask = slots_.size() - 1;
+        for (size_t j = Hash(ops_[i].id) & mask;; j = (j + 1) & mask)
+            if (slots_[j].id == 0 || slots_[j].id == ops_[i].id) {
+                slots_[j] = {ops_[i].id, static_cast<uint32_t>(i)};
+                break;
+            }
     }
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace gloam {
@@ -38,16 +37,27 @@ public:
     OpTable() = default;
     OpTable(std::initializer_list<Op> ops, const OpTable* base = nullptr);
 
+    // A hashed lookup by message number: an open-addressing table of power-of-two size.
     const Op* Find(MessageId id) const {
-        auto it = byId_.find(id);
-        return it == byId_.end() ? nullptr : &ops_[it->second];
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = Hash(id) & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.id == id) return &ops_[s.index];
+            if (s.id == 0) return nullptr;
+        }
     }
     const Op* Find(std::string_view name) const;
     std::span<const Op> All() const { return ops_; }
 
 private:
+    struct Slot {
+        MessageId id = 0; // 0: empty
+        uint32_t index = 0;
+    };
+    static size_t Hash(MessageId id) { return static_cast<size_t>(id * 0x9E3779B1u); }
     std::vector<Op> ops_;
-    std::unordered_map<MessageId, size_t> byId_;
+    std::vector<Slot> slots_;
 };
 
 namespace detail {

@@ -505,10 +505,12 @@ int World::Deliver(GameObject& obj, MessageId id, const Value& arg) {
                        obj.Path() + " takes " + ArgTypeName(op->arg) + ", not " + TypeNameOf(arg));
             continue;
         }
-        Guard(c, op->name.c_str(), [&] {
+        try {
             Step s = op->call(*c, arg);
             if (!s.Done()) StartStep(*c, std::move(s));
-        });
+        } catch (...) {
+            Guard(c, op->name.c_str(), [] { throw; });
+        }
     }
     return receivers;
 }
