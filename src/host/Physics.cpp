@@ -19,11 +19,19 @@ void Collider::Visit(SettingsVisitor& v) {
     v("center", center);
     v("isTrigger", isTrigger);
 }
+// The trace's "collider" line: switches after the first frame; a scene's own load and the
+// removal of an object are not news.
+static void TraceSwitch(Collider& c, bool enabled) {
+    if (c.started() && !c.gameObject().removed() && c.world().trace().On())
+        c.world().trace().Emit("collider", {{"obj", c.gameObject().Path()}, {"enabled", enabled}});
+}
 void Collider::OnEnable() {
     world().physics().ColliderChanged(*this);
+    TraceSwitch(*this, true);
 }
 void Collider::OnDisable() {
     world().physics().ColliderChanged(*this);
+    TraceSwitch(*this, false);
 }
 void Collider::OnDestroy() {
     world().physics().ColliderRemoved(*this);

@@ -523,12 +523,13 @@ void World::TraceMessage(std::string_view name, GameObject& obj, const Value& ar
 
 int World::Send(GameObject& target, std::string_view name, const Value& arg, bool requireReceiver) {
     const MessageId id = InternMessage(name);
-    const std::string path = trace_.On() || requireReceiver ? target.Path() : std::string();
+    Ref<GameObject> ref(&target); // a receiver may remove the target
     const int n = Deliver(target, id, arg);
-    if (trace_.On()) TraceMessage(name, target, arg, n);
+    GameObject* still = ref.Get();
+    if (trace_.On() && still) TraceMessage(name, *still, arg, n);
     if (n == 0 && requireReceiver)
-        log_.Error(std::string("Message '") + std::string(name) + "' sent to " + path +
-                   " has no receiver");
+        log_.Error(std::string("Message '") + std::string(name) + "' sent to " +
+                   (still ? still->Path() : std::string("a removed object")) + " has no receiver");
     return n;
 }
 
