@@ -108,34 +108,35 @@ void Animation::Update() {
 }
 
 void Animation::Advance(double dt) {
-    struct Fired {
-        std::string op;
-    };
-    std::vector<Fired> fired;
+    // Playing clips move on; every weight moves toward its target, so a clip that finished
+    // (and holds its last pose) still fades out under a cross-fade. The pose is only written
+    // while something moves, so a door at rest is left where it is.
+    std::vector<std::string> fired;
+    bool moving = false;
     for (State& s : states_) {
-        if (!s.playing) continue;
-        const double before = s.time;
-        s.time += dt;
-        // Weights move toward their targets; a clip faded out to nothing stops.
-        if (s.weight < s.target)
-            s.weight = std::min(s.target, s.weight + static_cast<float>(s.fadeRate * dt));
-        if (s.weight > s.target)
-            s.weight = std::max(s.target, s.weight - static_cast<float>(s.fadeRate * dt));
-        if (s.fadeRate >= 1e9f) s.weight = s.target;
-        for (const auto& e : s.clip->events)
-            if (e.time > before - (before == 0 ? 1e-9 : 0) && e.time <= s.time && s.target > 0)
-                fired.push_back({e.op});
-        if (s.target == 0 && s.weight <= 0) s.playing = false;
-        if (!s.clip->loop && s.time >= s.clip->length && s.target > 0) {
-            s.time = s.clip->length; // holds the last pose
+        if (s.playing) {
+            const double before = s.time;
+            s.time += dt;
+            for (const auto& e : s.clip->events)
+                if (s.target > 0 && (e.time > before || (before == 0 && e.time == 0)) &&
+                    e.time <= s.time)
+                    fired.push_back(e.op);
+            if (!s.clip->loop && s.time >= s.clip->length) s.time = s.clip->length;
+            moving = true;
         }
+        if (s.weight != s.target) {
+            const float step = s.fadeRate >= 1e9f ? 1.0f : static_cast<float>(s.fadeRate * dt);
+            s.weight = s.weight < s.target ? std::min(s.target, s.weight + step)
+                                           : std::max(s.target, s.weight - step);
+            moving = true;
+        }
+        if (s.target == 0 && s.weight <= 0) s.playing = false; // faded out: stopped
     }
-    Sample();
+    if (moving) Sample();
     for (State& s : states_)
-        if (s.playing && !s.clip->loop && s.time >= s.clip->length && s.weight >= s.target)
-            s.playing = false;
-    for (auto& f : fired)
-        world().Call(gameObject(), f.op);
+        if (s.playing && !s.clip->loop && s.time >= s.clip->length) s.playing = false;
+    for (auto& op : fired)
+        world().Call(gameObject(), op);
 }
 
 // Linear between keys, held before the first and after the last.
