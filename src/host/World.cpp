@@ -533,32 +533,37 @@ int World::Send(GameObject& target, std::string_view name, const Value& arg, boo
     return n;
 }
 
-int World::SendUpwards(GameObject& target, std::string_view name, const Value& arg,
-                       bool requireReceiver) {
+// Delivers to each object in turn; the list is taken first, since a receiver may reparent
+// or remove objects.
+int World::DeliverEach(const std::vector<Ref<GameObject>>& objects, GameObject& origin,
+                       std::string_view name, const Value& arg, bool requireReceiver,
+                       const char* how) {
     const MessageId id = InternMessage(name);
-    const std::string path = target.Path();
-    // Collect the chain first: a receiver may reparent or remove objects.
-    std::vector<Ref<GameObject>> chain;
-    for (Transform* t = &target.transform(); t; t = t->parent())
-        chain.emplace_back(&t->gameObject());
+    const std::string path = origin.Path();
     int total = 0;
-    for (auto& r : chain) {
+    for (auto& r : objects) {
         GameObject* o = r.Get();
         if (!o) continue;
         const int n = Deliver(*o, id, arg);
-        if (trace_.On() && (n > 0 || o == &target)) TraceMessage(name, *o, arg, n);
+        if (trace_.On() && (n > 0 || r == objects.front())) TraceMessage(name, *o, arg, n);
         total += n;
     }
     if (total == 0 && requireReceiver)
-        log_.Error(std::string("Message '") + std::string(name) + "' sent upwards from " + path +
+        log_.Error(std::string("Message '") + std::string(name) + "' " + how + " " + path +
                    " has no receiver");
     return total;
 }
 
+int World::SendUpwards(GameObject& target, std::string_view name, const Value& arg,
+                       bool requireReceiver) {
+    std::vector<Ref<GameObject>> chain;
+    for (Transform* t = &target.transform(); t; t = t->parent())
+        chain.emplace_back(&t->gameObject());
+    return DeliverEach(chain, target, name, arg, requireReceiver, "sent upwards from");
+}
+
 int World::Broadcast(GameObject& target, std::string_view name, const Value& arg,
                      bool requireReceiver) {
-    const MessageId id = InternMessage(name);
-    const std::string path = target.Path();
     std::vector<Ref<GameObject>> all;
     std::vector<GameObject*> stack{&target};
     while (!stack.empty()) {
@@ -568,18 +573,7 @@ int World::Broadcast(GameObject& target, std::string_view name, const Value& arg
         for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
             stack.push_back(&(*it)->gameObject());
     }
-    int total = 0;
-    for (auto& r : all) {
-        GameObject* o = r.Get();
-        if (!o) continue;
-        const int n = Deliver(*o, id, arg);
-        if (trace_.On() && (n > 0 || o == &target)) TraceMessage(name, *o, arg, n);
-        total += n;
-    }
-    if (total == 0 && requireReceiver)
-        log_.Error(std::string("Message '") + std::string(name) + "' broadcast from " + path +
-                   " has no receiver");
-    return total;
+    return DeliverEach(all, target, name, arg, requireReceiver, "broadcast from");
 }
 
 int World::Call(GameObject& target, std::string_view op, const Value& arg) {

@@ -121,6 +121,8 @@ private:
     void RemoveNow(GameObject& obj);
     void RemoveComponentNow(Component& c);
     int Deliver(GameObject& obj, MessageId id, const Value& arg);
+    int DeliverEach(const std::vector<Ref<GameObject>>& objects, GameObject& origin,
+                    std::string_view name, const Value& arg, bool requireReceiver, const char* how);
     void TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers);
     void RunStep(uint32_t slot);
 
