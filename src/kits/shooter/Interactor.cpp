@@ -12,6 +12,7 @@ void Interactor::Visit(SettingsVisitor& v) {
     v("reach", reach);
     v("interactButton", interactButton);
     v("layers", layers);
+    v("hitTriggers", hitTriggers);
     v.AssetField("defaultCrosshair", defaultCrosshair, AssetKind::Texture);
 }
 
@@ -30,7 +31,8 @@ Interactable* Interactor::FindInView() {
         return nullptr;
     }
     const Ray ray = camera->ViewRay();
-    auto hit = world().physics().Raycast(ray.origin, ray.direction, camera->farClipPlane, layers);
+    auto hit = world().physics().Raycast(ray.origin, ray.direction, camera->farClipPlane, layers,
+                                         hitTriggers);
     if (!hit || !hit->collider) return nullptr;
     auto* target = hit->collider->gameObject().GetComponentInParent<Interactable>();
     if (!target || !target->isActiveAndEnabled()) return nullptr;

@@ -19,6 +19,8 @@ public:
     float reach = 2.5f;
     std::string interactButton = "Interact";
     LayerMask layers = LayerMask::Everything();
+    // Trigger volumes are invisible, so by default the view passes through them.
+    bool hitTriggers = false;
     const Asset* defaultCrosshair = nullptr;
 
     void Visit(SettingsVisitor& v) override;
