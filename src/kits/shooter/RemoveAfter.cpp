@@ -1,0 +1,18 @@
+// Scheduling the removal of an effect on the kit's timer.
+#include "kits/shooter/RemoveAfter.h"
+
+#include "kits/shooter/ObjectPool.h"
+#include "kits/shooter/ShooterTimer.h"
+
+namespace gloam {
+
+void RemoveAfter::OnEnable() {
+    const uint64_t mine = ++enables_;
+    ShooterTimer::Of(world()).After(*this, seconds, [mine](Component& c) {
+        auto& self = static_cast<RemoveAfter&>(c);
+        if (self.enables_ == mine && self.isActiveAndEnabled())
+            ObjectPool::Remove(self.gameObject());
+    });
+}
+
+} // namespace gloam

@@ -1,0 +1,21 @@
+// Takes its object out of the scene a set time after each enabling, through the pool it came
+// from when it came from one: for short-lived effects spawned by bullets.
+#pragma once
+
+#include "host/World.h"
+
+namespace gloam {
+
+class RemoveAfter : public Behaviour {
+    GLOAM_COMPONENT(RemoveAfter)
+public:
+    float seconds = 2; // game time
+
+    void Visit(SettingsVisitor& v) override { v("seconds", seconds); }
+    void OnEnable() override;
+
+private:
+    uint64_t enables_ = 0; // a removal scheduled before the latest enabling is stale
+};
+
+} // namespace gloam

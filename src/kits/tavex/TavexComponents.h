@@ -1,0 +1,7 @@
+// Registers Tavex, the state-machine kit.
+#pragma once
+
+namespace gloam {
+class Registry;
+void RegisterTavexComponents(Registry& r);
+} // namespace gloam

@@ -1,0 +1,393 @@
+// Running a Tavex machine: its start, its events and transitions, and its actions.
+#include "kits/tavex/TavexMachine.h"
+
+#include "host/Animation.h"
+#include "host/Audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gloam {
+
+std::span<const char* const> EnumNames(TavexAction) {
+    static const char* const names[] = {"SetFloat",      "AddFloat",    "Compare", "Raise",
+                                        "SendMessage",   "SetActive",   "Destroy", "PlaySound",
+                                        "PlayAnimation", "MoveTowards", "Count"};
+    return names;
+}
+
+std::span<const char* const> EnumNames(TavexCompare) {
+    static const char* const names[] = {"Less",     "LessOrEqual",    "Equal",
+                                        "NotEqual", "GreaterOrEqual", "Greater"};
+    return names;
+}
+
+// Events raised by one event's handling (through Compare and Raise) beyond this many are
+// dropped: two transitions raising each other would otherwise never end.
+static constexpr int kMaxChainedEvents = 100;
+
+void TavexMachine::Variable::Visit(SettingsVisitor& v) {
+    v("name", name);
+    v("value", value);
+}
+
+void TavexMachine::Action::Visit(SettingsVisitor& v) {
+    v("action", action);
+    v("variable", variable);
+    v("value", value);
+    v("useArgument", useArgument);
+    v("scale", scale);
+    v("compare", compare);
+    v("event", event);
+    v("message", message);
+    v("requireReceiver", requireReceiver);
+    v("target", target);
+    v("active", active);
+    v("clip", clip);
+    v("animation", animation);
+    v("fade", fade);
+    v("tag", tag);
+    v("speed", speed);
+    v("stopDistance", stopDistance);
+    v("stat", stat);
+}
+
+void TavexMachine::Transition::Visit(SettingsVisitor& v) {
+    v("event", event);
+    v("to", to);
+    v("actions", actions);
+}
+
+void TavexMachine::State::Visit(SettingsVisitor& v) {
+    v("name", name);
+    v("onEnter", onEnter);
+    v("whileIn", whileIn);
+    v("onExit", onExit);
+    v("transitions", transitions);
+}
+
+void TavexMachine::Visit(SettingsVisitor& v) {
+    v("machineName", machineName);
+    v("startState", startState);
+    v("variables", variables);
+    v("states", states);
+    v("anyState", anyState);
+}
+
+const OpTable& TavexMachine::Ops() const {
+    static const OpTable t{Bind("SendEvent", &TavexMachine::SendEvent)};
+    return t;
+}
+
+const std::string& TavexMachine::DisplayName() const {
+    static const std::string type = StaticTypeName();
+    return machineName.empty() ? type : machineName;
+}
+
+void TavexMachine::WarnOnce(const std::string& text) {
+    if (std::find(warned_.begin(), warned_.end(), text) != warned_.end()) return;
+    warned_.push_back(text);
+    LogWarning(text);
+}
+
+// ---------------------------------------------------------------- checks at creation
+
+void TavexMachine::Awake() {
+    const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (states[i].name.empty())
+            LogWarning(who + ": state " + std::to_string(i) + " has no name");
+        if (!stateIndex_.emplace(states[i].name, static_cast<int>(i)).second)
+            LogWarning(who + ": two states are named '" + states[i].name +
+                       "'; transitions go to the first");
+    }
+    if (!startState.empty() && !stateIndex_.count(startState))
+        LogWarning(who + ": the start state '" + startState + "' is not one of its states");
+    auto checkTransitions = [&](const std::vector<Transition>& list, const std::string& where) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            const Transition& t = list[i];
+            const std::string here = where + ", transition on '" + t.event + "'";
+            if (t.event.empty())
+                LogWarning(who + ": " + where + ", transition " + std::to_string(i) +
+                           " names no event");
+            if (!t.to.empty() && !stateIndex_.count(t.to))
+                LogWarning(who + ": " + here + " goes to '" + t.to +
+                           "', which is not one of its states");
+            Validate(t.actions, here);
+        }
+    };
+    for (State& s : states) {
+        const std::string where = "state '" + s.name + "'";
+        Validate(s.onEnter, where + ", onEnter");
+        Validate(s.whileIn, where + ", whileIn");
+        Validate(s.onExit, where + ", onExit");
+        checkTransitions(s.transitions, where);
+    }
+    checkTransitions(anyState, "anyState");
+}
+
+void TavexMachine::Validate(const std::vector<Action>& actions, const std::string& where) {
+    const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const Action& a = actions[i];
+        const std::string kind = EnumNames(a.action)[static_cast<int>(a.action)];
+        const std::string here =
+            who + ": " + where + ", action " + std::to_string(i) + " (" + kind + ")";
+        auto need = [&](bool ok, const char* what) {
+            if (!ok) LogWarning(here + " needs " + what);
+        };
+        switch (a.action) {
+        case TavexAction::SetFloat:
+        case TavexAction::AddFloat:
+        case TavexAction::Compare:
+            need(!a.variable.empty(), "a \"variable\"");
+            if (!a.variable.empty() && !HasVariable(a.variable)) {
+                LogWarning(here + " uses the variable '" + a.variable +
+                           "', which is not among its variables; it starts at 0");
+                variables.push_back({a.variable, 0});
+            }
+            if (a.action == TavexAction::Compare) need(!a.event.empty(), "an \"event\" to raise");
+            break;
+        case TavexAction::Raise:
+            need(!a.event.empty(), "an \"event\"");
+            break;
+        case TavexAction::SendMessage:
+            need(!a.message.empty(), "a \"message\"");
+            break;
+        case TavexAction::PlaySound:
+            need(a.clip != nullptr, "a \"clip\"");
+            break;
+        case TavexAction::PlayAnimation:
+            need(!a.animation.empty(), "an \"animation\"");
+            break;
+        case TavexAction::MoveTowards:
+            need(!a.tag.empty(), "a \"tag\"");
+            break;
+        case TavexAction::Count:
+            need(!a.stat.empty(), "a \"stat\"");
+            break;
+        case TavexAction::SetActive:
+        case TavexAction::Destroy:
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- running
+
+void TavexMachine::Start() {
+    EnsureStarted();
+}
+
+void TavexMachine::EnsureStarted() {
+    if (entered_) return;
+    entered_ = true;
+    int first = -1;
+    if (startState.empty()) {
+        if (!states.empty()) first = 0;
+    } else if (auto it = stateIndex_.find(startState); it != stateIndex_.end()) {
+        first = it->second;
+    }
+    if (first >= 0) Enter(first, "");
+}
+
+void TavexMachine::Update() {
+    if (!entered_ || current_ < 0) return;
+    if (!states[current_].whileIn.empty()) Run(states[current_].whileIn, 0);
+}
+
+std::string TavexMachine::currentState() const {
+    return current_ >= 0 ? states[current_].name : std::string();
+}
+
+bool TavexMachine::HasVariable(std::string_view name) const {
+    return std::any_of(variables.begin(), variables.end(),
+                       [&](const Variable& v) { return v.name == name; });
+}
+
+float TavexMachine::GetFloat(std::string_view name) const {
+    for (const Variable& v : variables)
+        if (v.name == name) return v.value;
+    return 0;
+}
+
+float* TavexMachine::Var(const std::string& name) {
+    for (Variable& v : variables)
+        if (v.name == name) return &v.value;
+    return nullptr;
+}
+
+void TavexMachine::RaiseEvent(std::string_view name, float argument) {
+    queue_.push_back({std::string(name), argument});
+    if (dispatching_) return; // handled after the event being handled now
+    dispatching_ = true;
+    int handled = 0;
+    while (!queue_.empty()) {
+        Pending e = std::move(queue_.front());
+        queue_.pop_front();
+        if (++handled > kMaxChainedEvents + 1) {
+            WarnOnce("Tavex machine '" + DisplayName() + "' on " + gameObject().Path() +
+                     ": more than " + std::to_string(kMaxChainedEvents) +
+                     " events raised in a row; the rest are dropped (do two transitions raise "
+                     "each other?)");
+            queue_.clear();
+            break;
+        }
+        Handle(e);
+    }
+    dispatching_ = false;
+}
+
+void TavexMachine::Handle(const Pending& e) {
+    const bool live = isActiveAndEnabled();
+    if (live) EnsureStarted();
+    const Transition* chosen = nullptr;
+    if (live) {
+        if (current_ >= 0)
+            for (const Transition& t : states[current_].transitions)
+                if (t.event == e.name) {
+                    chosen = &t;
+                    break;
+                }
+        if (!chosen)
+            for (const Transition& t : anyState)
+                if (t.event == e.name) {
+                    chosen = &t;
+                    break;
+                }
+    }
+    if (world().trace().On())
+        world().trace().Emit("tavex.event", {{"obj", gameObject().Path()},
+                                             {"machine", DisplayName()},
+                                             {"event", e.name},
+                                             {"arg", e.argument},
+                                             {"state", currentState()},
+                                             {"handled", chosen != nullptr},
+                                             {"live", live}});
+    if (!chosen) return;
+    Run(chosen->actions, e.argument);
+    if (chosen->to.empty()) return;
+    auto it = stateIndex_.find(chosen->to);
+    if (it == stateIndex_.end()) return; // reported at creation
+    if (current_ >= 0) Run(states[current_].onExit, e.argument);
+    Enter(it->second, e.name);
+}
+
+void TavexMachine::Enter(int state, const std::string& event) {
+    const std::string from = currentState();
+    current_ = state;
+    if (world().trace().On())
+        world().trace().Emit("tavex.transition",
+                             {{"obj", gameObject().Path()},
+                              {"machine", DisplayName()},
+                              {"from", from.empty() && event.empty() ? nlohmann::json(nullptr)
+                                                                     : nlohmann::json(from)},
+                              {"to", states[state].name},
+                              {"event", event}});
+    Run(states[state].onEnter, 0);
+}
+
+void TavexMachine::Run(const std::vector<Action>& actions, float argument) {
+    for (const Action& a : actions)
+        RunOne(a, argument);
+}
+
+float TavexMachine::Amount(const Action& a, float argument) const {
+    return a.useArgument ? argument * a.scale : a.value;
+}
+
+GameObject& TavexMachine::TargetOf(const Action& a) {
+    GameObject* t = a.target.Get();
+    return t ? *t : gameObject();
+}
+
+static bool Holds(float lhs, TavexCompare op, float rhs) {
+    switch (op) {
+    case TavexCompare::Less:
+        return lhs < rhs;
+    case TavexCompare::LessOrEqual:
+        return lhs <= rhs;
+    case TavexCompare::Equal:
+        return lhs == rhs;
+    case TavexCompare::NotEqual:
+        return lhs != rhs;
+    case TavexCompare::GreaterOrEqual:
+        return lhs >= rhs;
+    case TavexCompare::Greater:
+        return lhs > rhs;
+    }
+    return false;
+}
+
+void TavexMachine::RunOne(const Action& a, float argument) {
+    World& w = world();
+    switch (a.action) {
+    case TavexAction::SetFloat:
+        if (float* v = Var(a.variable)) *v = Amount(a, argument);
+        break;
+    case TavexAction::AddFloat:
+        if (float* v = Var(a.variable)) *v += Amount(a, argument);
+        break;
+    case TavexAction::Compare:
+        if (float* v = Var(a.variable);
+            v && !a.event.empty() && Holds(*v, a.compare, Amount(a, argument)))
+            RaiseEvent(a.event, *v);
+        break;
+    case TavexAction::Raise:
+        if (!a.event.empty()) RaiseEvent(a.event, Amount(a, argument));
+        break;
+    case TavexAction::SendMessage:
+        if (!a.message.empty())
+            w.Send(TargetOf(a), a.message, Value(Amount(a, argument)), a.requireReceiver);
+        break;
+    case TavexAction::SetActive:
+        TargetOf(a).SetActive(a.active);
+        break;
+    case TavexAction::Destroy:
+        w.Destroy(TargetOf(a));
+        break;
+    case TavexAction::PlaySound:
+        if (!a.clip) break;
+        if (AudioSource* s = GetComponent<AudioSource>())
+            s->PlayOneShot(a.clip);
+        else
+            WarnOnce("Tavex machine '" + DisplayName() + "' on " + gameObject().Path() +
+                     " plays a sound but its object has no AudioSource");
+        break;
+    case TavexAction::PlayAnimation:
+        if (a.animation.empty()) break;
+        if (Animation* anim = GetComponent<Animation>()) {
+            if (a.fade > 0)
+                anim->CrossFade(a.animation, a.fade);
+            else
+                anim->Play(a.animation);
+        } else {
+            WarnOnce("Tavex machine '" + DisplayName() + "' on " + gameObject().Path() +
+                     " plays an animation but its object has no Animation");
+        }
+        break;
+    case TavexAction::MoveTowards: {
+        if (a.tag.empty()) break;
+        Ref<GameObject>& cached = moveTargets_[&a];
+        GameObject* goal = cached.Get();
+        if (!goal || !goal->activeInHierarchy() || goal->tag() != a.tag) {
+            goal = w.FindWithTag(a.tag);
+            cached = goal;
+        }
+        if (!goal) break;
+        Transform& self = transform();
+        const Vec3 to = goal->transform().position() - self.position();
+        const float dist = glm::length(to);
+        const float room = dist - a.stopDistance;
+        if (room <= 0) break;
+        const float move = std::min(room, a.speed * static_cast<float>(w.time().deltaTime));
+        if (move > 0) self.SetPosition(self.position() + to / dist * move);
+        break;
+    }
+    case TavexAction::Count:
+        if (!a.stat.empty()) w.stats().Add(a.stat);
+        break;
+    }
+}
+
+} // namespace gloam
