@@ -17,10 +17,13 @@ const OpTable& PickupWeapons::Ops() const {
 }
 
 Step PickupWeapons::PickupWeapon() {
-    if (!weapon1 || !weapon)
-        LogWarning("PickupWeapons on " + gameObject().Path() + ": " +
-                   (!weapon1 ? "weapon1" : "weapon") +
-                   " is unset or already removed; set both weapon objects");
+    if (!weapon1 || !weapon) {
+        const std::string which = !weapon1 && !weapon ? "weapon1 and weapon are"
+                                  : !weapon1          ? "weapon1 is"
+                                                      : "weapon is";
+        LogWarning("PickupWeapons on " + gameObject().Path() + ": " + which +
+                   " unset or already removed; set both weapon objects");
+    }
     if (GameObject* shown = weapon1.Get()) shown->SetActive(true);
     if (GameObject* hidden = weapon.Get()) hidden->SetActive(false);
     co_await WaitSeconds{kHoldSeconds};
