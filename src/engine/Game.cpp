@@ -260,6 +260,7 @@ void Game::LoadPlain(const json& j, const char* key, AssetKind kind, Diagnostics
 
 bool Game::Load(const fs::path& dir, Diagnostics& diag) {
     dir_ = dir;
+    assets_.SetFolder(dir);
     const size_t before = diag.Count();
     auto manifest = ReadJson(dir / "game.json", "game.json", diag);
     if (!manifest) return false;

@@ -4,6 +4,7 @@
 
 #include "host/Math.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -87,8 +88,12 @@ public:
     }
     void Add(std::unique_ptr<Asset> a);
     std::vector<const Asset*> All() const;
+    // The game folder that asset files are named relative to; empty when there is none.
+    const std::filesystem::path& folder() const { return folder_; }
+    void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
 
 private:
+    std::filesystem::path folder_;
     std::map<std::pair<AssetKind, std::string>, std::unique_ptr<Asset>, std::less<>> byName_;
 };
 
