@@ -5,10 +5,14 @@
 #include "doors/DoorComponents.h"
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
+#include "flow/FlowComponents.h"
 #include "host/Registry.h"
 #include "kits/shooter/ShooterCombat.h"
 #include "kits/shooter/ShooterInteraction.h"
+#include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/TalkworkComponents.h"
 #include "kits/tavex/TavexComponents.h"
+#include "kits/widget/WidgetComponents.h"
 #include "props/PropComponents.h"
 
 namespace gloam {
@@ -21,11 +25,24 @@ void RegisterAllComponents(Registry& r) {
     RegisterTavexComponents(r);
     RegisterCombatComponents(r);
     RegisterPropComponents(r);
+    RegisterTalkworkComponents(r);
+    RegisterWidgetComponents(r);
+    RegisterFlowComponents(r);
 }
 
 void RunContentChecks(const Game& game, Diagnostics& diag) {
-    (void)game;
-    (void)diag;
+    // Dialogue databases: each game.json entry names a file that reads without a problem.
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Database) continue;
+        const auto* db = static_cast<const PlainAsset*>(a);
+        if (db->file.empty()) {
+            diag.Add("game.json", "/assets/databases/" + a->name,
+                     "expected the database file's path, e.g. \"dialogue/main.json\"");
+            continue;
+        }
+        for (const auto& p : talkwork::LoadDialogueDatabase(game.dir(), db->file).problems)
+            diag.Add(p.file, p.pointer, p.message);
+    }
 }
 
 } // namespace gloam

@@ -62,9 +62,11 @@ public:
     explicit Reader(std::string_view fileName) : file(fileName) {}
 
     std::vector<std::string> errors;
+    std::vector<DatabaseProblem> problems;
 
     void Error(const std::string& pointer, const std::string& message) {
         errors.push_back(file + ": " + (pointer.empty() ? "" : pointer + ": ") + message);
+        problems.push_back({file, pointer, message});
     }
 
     bool CheckKeys(const json& entry, const std::string& pointer,
@@ -188,16 +190,19 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
     } catch (const json::exception& e) {
         reader.Error("", ParseMessage(e.what()));
         result.errors = std::move(reader.errors);
+        result.problems = std::move(reader.problems);
         return result;
     } catch (const std::exception& e) {
         reader.Error("", std::string("cannot be read: ") + e.what());
         result.errors = std::move(reader.errors);
+        result.problems = std::move(reader.problems);
         return result;
     }
     if (!root.is_object()) {
         reader.Error("", "expected an object with name, actors, quests, variables and "
                          "conversations");
         result.errors = std::move(reader.errors);
+        result.problems = std::move(reader.problems);
         return result;
     }
 
@@ -288,6 +293,7 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
     }
 
     result.errors = std::move(reader.errors);
+    result.problems = std::move(reader.problems);
     if (result.errors.empty()) result.database = std::move(db);
     return result;
 }
@@ -296,31 +302,25 @@ DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirecto
                                         std::string_view relativePath) {
     DatabaseLoadResult result;
     const std::string shown(relativePath);
+    const auto fail = [&](const std::string& message) {
+        result.errors.push_back(shown + ": " + message);
+        result.problems.push_back({shown, "", message});
+        return result;
+    };
     const std::filesystem::path relative(shown);
     bool inside = !relative.empty() && relative.is_relative() && !relative.has_root_name();
     for (const auto& part : relative)
         inside = inside && part != "..";
-    if (!inside) {
-        result.errors.push_back(shown + ": a database path must stay inside the game folder");
-        return result;
-    }
+    if (!inside) return fail("a database path must stay inside the game folder");
     const std::filesystem::path full = gameDirectory / relative;
     std::error_code ec;
-    if (!std::filesystem::exists(full, ec)) {
-        result.errors.push_back(shown + ": not found in the game folder " + gameDirectory.string());
-        return result;
-    }
-    if (std::filesystem::is_directory(full, ec)) {
-        result.errors.push_back(shown + ": is a folder, not a database file");
-        return result;
-    }
+    if (!std::filesystem::exists(full, ec))
+        return fail("not found in the game folder " + gameDirectory.string());
+    if (std::filesystem::is_directory(full, ec)) return fail("is a folder, not a database file");
     std::ifstream in(full, std::ios::binary);
     std::string text;
     if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        result.errors.push_back(shown + ": cannot be read");
-        return result;
-    }
+    if (!in.is_open() || in.bad()) return fail("cannot be read");
     return ParseDialogueDatabase(text, shown);
 }
 

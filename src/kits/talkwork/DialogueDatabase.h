@@ -46,10 +46,19 @@ struct DialogueDatabase {
 const std::vector<std::string>& QuestStates();
 bool IsQuestState(std::string_view state);
 
+// One problem of a database file, in parts, for checkers that report them their own way.
+struct DatabaseProblem {
+    std::string file;
+    std::string pointer; // JSON pointer of the offending value; empty for the whole file
+    std::string message;
+};
+
 struct DatabaseLoadResult {
     std::optional<DialogueDatabase> database; // absent when there is any error
     // Every problem found, each as "FILE: JSON-POINTER: what is wrong".
     std::vector<std::string> errors;
+    // The same problems, in parts.
+    std::vector<DatabaseProblem> problems;
 
     explicit operator bool() const { return database.has_value(); }
     // The errors, one per line.

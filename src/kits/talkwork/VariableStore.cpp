@@ -700,6 +700,15 @@ bool VariableStore::SetPersistentData(std::string_view key, std::string_view tex
     return result.ok && access.found;
 }
 
+bool VariableStore::ClearPersistentData(std::string_view key) {
+    const LuaValue nil;
+    Access access{"Persistent", key, {}, &nil};
+    RunResult result = Call(DoAccess, &access);
+    if (!result)
+        Log("Talkwork: persistent data \"" + std::string(key) + "\" not cleared: " + result.error);
+    return result.ok && access.found;
+}
+
 std::optional<std::string> VariableStore::GetPersistentData(std::string_view key) const {
     Access access{"Persistent", key, {}};
     if (!Call(DoAccess, &access) || !access.result.IsText()) return std::nullopt;
@@ -716,19 +725,84 @@ bool VariableStore::RunText(std::string_view text) {
     return result.ok;
 }
 
-std::string VariableStore::GetSaveText() {
-    RunHooks(true);
+bool VariableStore::RunTextAtomically(std::string_view text) {
+    std::string before, error;
+    if (!CollectText(before, error)) {
+        Log("Talkwork: the script was not run: the store's tables could not be copied first: " +
+            error);
+        return false;
+    }
+    if (RunText(text)) return true;
+    // Put the saved tables back in a new state: the failed one may also hold a tripped budget.
+    std::unique_ptr<LuaSandbox> fresh =
+        BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
+    if (fresh) {
+        if (RunResult restored = fresh->Run(before, "tables before the script"); !restored) {
+            error = restored.error;
+            fresh.reset();
+        }
+    }
+    if (fresh) {
+        InternalCall ensure{"ensure"};
+        if (RunResult ensured = fresh->Call(CallInternal, &ensure); !ensured) {
+            error = ensured.error;
+            fresh.reset();
+        }
+    }
+    if (!fresh) {
+        Log("Talkwork: the store could not be put back as it was before the failed script: " +
+            error);
+        return false;
+    }
+    sandbox = std::move(fresh);
+    return false;
+}
+
+std::optional<LuaValue> VariableStore::VariableAfterText(std::string_view text,
+                                                         std::string_view name) {
+    std::string error;
+    std::unique_ptr<LuaSandbox> scratch =
+        BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
+    if (scratch) {
+        if (RunResult ran = scratch->Run(text, "save text"); !ran) {
+            error = ran.error;
+            scratch.reset();
+        }
+    }
+    if (!scratch) {
+        Log("Talkwork: the text could not be read: " + error);
+        return std::nullopt;
+    }
+    Access access{"Variable", name, {}};
+    if (RunResult read = scratch->Call(DoAccess, &access); !read) {
+        Log("Talkwork: variable \"" + std::string(name) + "\" could not be read: " + read.error);
+        return std::nullopt;
+    }
+    return std::move(access.result);
+}
+
+bool VariableStore::CollectText(std::string& text, std::string& error) const {
     Collection collection;
     if (RunResult collected = Call(CollectSaveData, &collection); !collected) {
-        Log("Talkwork: the save text could not be made: " + collected.error);
-        return {};
+        error = collected.error;
+        return false;
     }
-    std::string text = kSaveTextHeader;
+    text = kSaveTextHeader;
     for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
         text += kSavedTables[i].name;
         text += "={\n";
         AppendEntries(text, collection.tables[i], true);
         text += "}\n";
+    }
+    return true;
+}
+
+std::string VariableStore::GetSaveText() {
+    RunHooks(true);
+    std::string text, error;
+    if (!CollectText(text, error)) {
+        Log("Talkwork: the save text could not be made: " + error);
+        return {};
     }
     if (text.size() > settings.sandbox.maxTextSize)
         Log("Talkwork: the save text is " + std::to_string(text.size()) + " bytes, more than the " +

@@ -77,10 +77,19 @@ public:
     bool SetQuestState(std::string_view quest, std::string_view state);
     bool SetPersistentData(std::string_view key, std::string_view text);
     std::optional<std::string> GetPersistentData(std::string_view key) const;
+    bool ClearPersistentData(std::string_view key);
 
     // Runs a script in the store. Errors go to the log; the result says whether it ran
     // through.
     bool RunText(std::string_view text);
+    // Runs a script that must take effect whole or not at all: when it fails part way, the
+    // saved tables are put back as they were before it started (other globals it set are
+    // dropped then). For texts from outside the game, such as a stored save text.
+    bool RunTextAtomically(std::string_view text);
+    // Runs `text` in a scratch state holding the loaded databases and answers the value the
+    // variable `name` has afterwards; the store itself is untouched. Nullopt (and a message)
+    // when the text does not run through.
+    std::optional<LuaValue> VariableAfterText(std::string_view text, std::string_view name);
 
     // Asks every record hook to store its data, then returns a script that sets every saved
     // table back. Equal states give equal texts. Empty (and a message) if it cannot be made.
@@ -104,6 +113,8 @@ private:
     std::vector<const DialogueDatabase*> DatabasesFor(ResetOption option) const;
     RunResult Call(lua_CFunction fn, void* context) const;
     void RunHooks(bool record);
+    // The save text of the tables as they are, without asking the record hooks.
+    bool CollectText(std::string& text, std::string& error) const;
     void Log(const std::string& message) const;
 
     VariableStoreSettings settings;

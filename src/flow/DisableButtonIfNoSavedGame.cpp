@@ -1,0 +1,17 @@
+// Gating the engine's button on the slot.
+#include "flow/DisableButtonIfNoSavedGame.h"
+
+#include "host/Button.h"
+
+namespace gloam {
+
+void DisableButtonIfNoSavedGame::Visit(SettingsVisitor& v) {
+    v("savedGameName", savedGameName);
+}
+
+void DisableButtonIfNoSavedGame::OnEnable() {
+    if (Button* button = GetComponent<Button>())
+        button->interactable = world().prefs().HasKey(savedGameName);
+}
+
+} // namespace gloam

@@ -1,0 +1,20 @@
+// Makes the UI kit's button on its object enabled only while a saved game exists, checked
+// each time this component is enabled.
+#pragma once
+
+#include "host/World.h"
+
+#include <string>
+
+namespace gloam {
+
+class DisableWidgetButtonIfNoSavedGame : public Behaviour {
+    GLOAM_COMPONENT(DisableWidgetButtonIfNoSavedGame)
+public:
+    std::string savedGameName = "savedgame";
+
+    void Visit(SettingsVisitor& v) override;
+    void OnEnable() override;
+};
+
+} // namespace gloam

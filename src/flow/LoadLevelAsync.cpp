@@ -1,0 +1,14 @@
+// The immediate load; the loader itself answers for an empty or unknown name.
+#include "flow/LoadLevelAsync.h"
+
+namespace gloam {
+
+void LoadLevelAsync::Visit(SettingsVisitor& v) {
+    v("newSceneName", newSceneName);
+}
+
+void LoadLevelAsync::Start() {
+    world().scenes().LoadSceneAsync(newSceneName);
+}
+
+} // namespace gloam

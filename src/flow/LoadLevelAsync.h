@@ -1,0 +1,19 @@
+// A scene that passes straight on: loads newSceneName as soon as it first starts.
+#pragma once
+
+#include "host/World.h"
+
+#include <string>
+
+namespace gloam {
+
+class LoadLevelAsync : public Behaviour {
+    GLOAM_COMPONENT(LoadLevelAsync)
+public:
+    std::string newSceneName;
+
+    void Visit(SettingsVisitor& v) override;
+    void Start() override;
+};
+
+} // namespace gloam

@@ -1,0 +1,23 @@
+// The delayed load of the death screen.
+#include "flow/LoadLevelDead.h"
+
+namespace gloam {
+
+void LoadLevelDead::Visit(SettingsVisitor& v) {
+    v("newSceneName", newSceneName);
+    v("loadDelay", loadDelay);
+}
+
+void LoadLevelDead::Start() {
+    StartStep(Whatever());
+}
+
+// The delay is taken when the step starts, the name once the wait is over; the loader itself
+// answers for an empty or unknown name.
+Step LoadLevelDead::Whatever() {
+    const float delay = loadDelay;
+    co_await WaitSeconds{delay};
+    world().scenes().LoadSceneAsync(newSceneName);
+}
+
+} // namespace gloam

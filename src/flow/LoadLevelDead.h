@@ -1,0 +1,24 @@
+// The death screen's way out: loadDelay seconds of game time after it first starts, loads
+// newSceneName.
+#pragma once
+
+#include "host/World.h"
+
+#include <string>
+
+namespace gloam {
+
+class LoadLevelDead : public Behaviour {
+    GLOAM_COMPONENT(LoadLevelDead)
+public:
+    std::string newSceneName;
+    float loadDelay = 0;
+
+    void Visit(SettingsVisitor& v) override;
+    void Start() override;
+
+private:
+    Step Whatever();
+};
+
+} // namespace gloam

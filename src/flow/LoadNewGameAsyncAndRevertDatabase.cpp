@@ -1,0 +1,20 @@
+// A new game: nothing of the previous game's dialogue state or player state carries over.
+#include "flow/LoadNewGameAsyncAndRevertDatabase.h"
+
+#include "kits/talkwork/PlayerStateBridge.h"
+
+namespace gloam {
+
+void LoadNewGameAsyncAndRevertDatabase::Visit(SettingsVisitor& v) {
+    v("newSceneName", newSceneName);
+}
+
+void LoadNewGameAsyncAndRevertDatabase::Start() {
+    if (auto* bridge = world().FindFirst<talkwork::PlayerStateBridge>())
+        bridge->skipOnNextLoad = true;
+    if (auto* kit = talkwork::TalkworkController::Require(*this))
+        kit->ResetDatabase(talkwork::ResetOption::RevertToDefaultDatabase);
+    world().scenes().LoadSceneAsync(newSceneName);
+}
+
+} // namespace gloam

@@ -1,0 +1,28 @@
+// The delayed load on a click.
+#include "flow/LoadNewLevelOnClick.h"
+
+namespace gloam {
+
+void LoadNewLevelOnClick::Visit(SettingsVisitor& v) {
+    v("newSceneName", newSceneName);
+    v("loadDelay", loadDelay);
+}
+
+const OpTable& LoadNewLevelOnClick::Ops() const {
+    static const OpTable table{Bind("OnClick", &LoadNewLevelOnClick::OnClick)};
+    return table;
+}
+
+void LoadNewLevelOnClick::OnClick() {
+    StartStep(Whatever());
+}
+
+// The delay is taken when the step starts, the name once the wait is over.
+Step LoadNewLevelOnClick::Whatever() {
+    const float delay = loadDelay;
+    co_await WaitSeconds{delay};
+    if (newSceneName.empty()) co_return;
+    world().scenes().LoadSceneAsync(newSceneName);
+}
+
+} // namespace gloam

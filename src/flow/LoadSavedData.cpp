@@ -1,0 +1,33 @@
+// The slot's text run as a script, a frame into the scene.
+#include "flow/LoadSavedData.h"
+
+#include "kits/talkwork/TalkworkController.h"
+
+namespace gloam {
+
+void LoadSavedData::Visit(SettingsVisitor& v) {
+    v("savedGameName", savedGameName);
+    v("loadOnStart", loadOnStart);
+}
+
+const OpTable& LoadSavedData::Ops() const {
+    static const OpTable table{Bind("LoadData", &LoadSavedData::LoadData)};
+    return table;
+}
+
+void LoadSavedData::Start() {
+    StartStep(LoadAfterOneFrame());
+}
+
+Step LoadSavedData::LoadAfterOneFrame() {
+    co_await NextFrame{};
+    if (loadOnStart) LoadData();
+}
+
+void LoadSavedData::LoadData() {
+    if (!world().prefs().HasKey(savedGameName)) return;
+    if (auto* kit = talkwork::TalkworkController::Require(*this))
+        kit->RunText(world().prefs().GetString(savedGameName));
+}
+
+} // namespace gloam

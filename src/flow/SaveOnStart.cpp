@@ -1,0 +1,33 @@
+// The automatic save, a second into the scene.
+#include "flow/SaveOnStart.h"
+
+#include "kits/talkwork/TalkworkController.h"
+
+namespace gloam {
+
+void SaveOnStart::Visit(SettingsVisitor& v) {
+    v("savedGameName", savedGameName);
+}
+
+const OpTable& SaveOnStart::Ops() const {
+    static const OpTable table{Bind("SaveNow", &SaveOnStart::SaveNow)};
+    return table;
+}
+
+void SaveOnStart::Start() {
+    StartStep(SaveAfterOneSecond());
+}
+
+// Game time: a paused game delays the save; leaving the scene first drops it.
+Step SaveOnStart::SaveAfterOneSecond() {
+    co_await WaitSeconds{1.0};
+    SaveNow();
+}
+
+void SaveOnStart::SaveNow() {
+    talkwork::TalkworkController* kit = talkwork::TalkworkController::Require(*this);
+    if (!kit) return;
+    world().prefs().SetString(savedGameName, kit->GetSaveText());
+}
+
+} // namespace gloam

@@ -1,0 +1,47 @@
+// The player-state bridge: a scene load seen as a new scene index, the copy a frame later.
+#include "kits/talkwork/PlayerStateBridge.h"
+
+#include "kits/talkwork/PersistentPlayerData.h"
+
+namespace gloam::talkwork {
+
+void PlayerStateBridge::Visit(SettingsVisitor& v) {
+    v("playerTag", playerTag);
+    v("variableName", variableName);
+    v("skipOnNextLoad", skipOnNextLoad);
+}
+
+void PlayerStateBridge::Awake() {
+    scene_ = world().currentScene();
+}
+
+// The bridge lives on the kit's object, which outlives loads; a copy in a newly loaded scene
+// starts from that scene and so sees no load of its own.
+void PlayerStateBridge::Update() {
+    if (world().currentScene() == scene_) return;
+    scene_ = world().currentScene();
+    const bool skip = skipOnNextLoad;
+    skipOnNextLoad = false;
+    if (!skip) StartStep(CopyAfterOneFrame());
+}
+
+Step PlayerStateBridge::CopyAfterOneFrame() {
+    co_await NextFrame{};
+    CopyToPlayer();
+}
+
+void PlayerStateBridge::CopyToPlayer() {
+    TalkworkController* kit = TalkworkController::Find(world());
+    GameObject* player = world().FindWithTag(playerTag);
+    if (!kit || !player) return;
+    const std::optional<std::string> record = kit->store().GetPersistentData(variableName);
+    if (!record) return;
+    bool malformed = false;
+    PersistentPlayerData::Restore(*record, world().scenes().ActiveSceneName(), player->transform(),
+                                  malformed);
+    if (malformed)
+        LogWarning("Talkwork: PlayerStateBridge on " + gameObject().Path() + ": the record '" +
+                   variableName + "' is not a scene and a pose; the player keeps its state");
+}
+
+} // namespace gloam::talkwork

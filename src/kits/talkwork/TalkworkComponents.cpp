@@ -1,0 +1,28 @@
+// The dialogue kit's components, by scene-file name.
+#include "kits/talkwork/TalkworkComponents.h"
+
+#include "host/Registry.h"
+#include "kits/talkwork/LevelManager.h"
+#include "kits/talkwork/PersistentActiveData.h"
+#include "kits/talkwork/PersistentDestructible.h"
+#include "kits/talkwork/PersistentPlayerData.h"
+#include "kits/talkwork/PersistentPositionData.h"
+#include "kits/talkwork/PlayerStateBridge.h"
+#include "kits/talkwork/RunLuaAfterDelay.h"
+#include "kits/talkwork/TalkworkController.h"
+
+namespace gloam {
+
+void RegisterTalkworkComponents(Registry& r) {
+    using namespace talkwork;
+    r.Add<TalkworkController>();
+    r.Add<LevelManager>();
+    r.Add<PlayerStateBridge>();
+    r.Add<PersistentPositionData>();
+    r.Add<PersistentActiveData>();
+    r.Add<PersistentDestructible>();
+    r.Add<PersistentPlayerData>();
+    r.Add<RunLuaAfterDelay>();
+}
+
+} // namespace gloam

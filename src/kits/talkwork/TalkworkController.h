@@ -1,0 +1,111 @@
+// The dialogue kit set up in a scene: its variable store built from the game's database, its
+// display settings and the save text calls. The first controller alive serves the whole game.
+#pragma once
+
+#include "host/World.h"
+#include "kits/talkwork/VariableStore.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloam::talkwork {
+
+enum class ContinueButtonMode { Never, Always, Optional };
+std::span<const char* const> EnumNames(ContinueButtonMode);
+
+struct LocalizationSettings {
+    std::string language; // the conversations' language code ("en", "ru"); empty: the default
+    bool useSystemLanguage = false;
+    void Visit(SettingsVisitor& v);
+};
+
+struct SubtitleSettings {
+    ContinueButtonMode continueButton = ContinueButtonMode::Never;
+    void Visit(SettingsVisitor& v);
+};
+
+struct DisplaySettings {
+    LocalizationSettings localizationSettings;
+    SubtitleSettings subtitleSettings;
+    void Visit(SettingsVisitor& v);
+};
+
+class TalkworkController : public Behaviour {
+    GLOAM_COMPONENT(TalkworkController)
+public:
+    // The game.json database (under "databases") the store starts from; none: an empty one.
+    const Asset* initialDatabase = nullptr;
+    DisplaySettings displaySettings;
+    // When a save text is applied, also add what the database has gained since it was saved.
+    bool addNewEntriesOnApply = true;
+
+    void Visit(SettingsVisitor& v) override;
+    const OpTable& Ops() const override;
+
+    // The controller serving the world's loaded scenes; nullptr when none is set up.
+    static TalkworkController* Find(const World& world);
+    // As Find; when there is none, logs an error naming `user` and answers nullptr.
+    static TalkworkController* Require(const Component& user);
+
+    // Whether this controller is the one that serves the game (not a duplicate on its way out).
+    bool serving() const { return store_ != nullptr; }
+    // Only for the serving controller.
+    VariableStore& store() { return *store_; }
+
+    // The persistent components record their state first; then the whole store as one text.
+    std::string GetSaveText();
+    // Resets with `option`, runs the text, completes the tables and lets the persistent
+    // components take their state back. A text that fails leaves everything as it was.
+    bool ApplySaveText(std::string_view text, ResetOption option);
+    // Runs a text as a script in the store, whole or not at all. Errors go to the log; the
+    // call always returns. With `debug`, the text is logged before it runs.
+    bool RunText(std::string_view text, bool debug = false);
+    void ResetDatabase(ResetOption option);
+    // The scene binding for scripts: RunText with debug output off.
+    void RunLua(const std::string& luaCode) { RunText(luaCode); }
+
+    // Loads `scene`, waits for the load and two more frames, then applies `text`: the level
+    // manager's resume. The step belongs to this controller, which outlives the scene it leaves.
+    bool LoadSceneAndApply(const std::string& scene, std::string text);
+
+    // What a destroyed object's persistent record holds.
+    static constexpr const char* kDestroyedMark = "destroyed";
+    // A persistent object removed at `scene` (its object's scene index). Recorded as destroyed
+    // only if that scene is still loaded afterwards: leaving a scene removes its objects too.
+    void NoteDestroyed(std::string key, int scene);
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    Step RestoreAfterLoad(std::string text);
+    void FlushDestroyed();
+    void LogStore(const std::string& message);
+
+    struct DestroyedNote {
+        std::string key;
+        int scene;
+    };
+    std::unique_ptr<VariableStore> store_;
+    std::vector<DestroyedNote> destroyed_;
+};
+
+// A kit component's record and apply hooks on the serving controller, kept from Attach until
+// Detach. Its owner detaches in OnDestroy: a handle is all it keeps of the controller, so a
+// controller removed first is simply gone.
+class KitHooks {
+public:
+    // False when no controller serves the world (nothing is attached then).
+    bool Attach(const Component& owner, VariableStore::Hook record, VariableStore::Hook apply);
+    void Detach();
+    bool attached() const { return kit_.Get() != nullptr; }
+
+private:
+    Ref<TalkworkController> kit_;
+    VariableStore::HookId id_ = 0;
+};
+
+} // namespace gloam::talkwork

@@ -1,0 +1,13 @@
+// The UI kit's components, by scene-file name.
+#include "kits/widget/WidgetComponents.h"
+
+#include "host/Registry.h"
+#include "kits/widget/WidgetButton.h"
+
+namespace gloam {
+
+void RegisterWidgetComponents(Registry& r) {
+    r.Add<widget::WidgetButton>();
+}
+
+} // namespace gloam
