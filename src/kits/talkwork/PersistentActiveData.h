@@ -13,6 +13,7 @@ public:
     void Visit(SettingsVisitor& v) override;
 
 protected:
+    const char* RecordKind() const override { return "active"; }
     void Record(VariableStore& store) override;
     void Apply(VariableStore& store) override;
 

@@ -12,8 +12,9 @@ void PersistentComponent::Visit(SettingsVisitor& v) {
 
 void PersistentComponent::Start() {
     // The scene's name is known once its load has finished, before its objects first start.
-    key_ = variableName.empty() ? world().scenes().ActiveSceneName() + ":" + gameObject().Path()
-                                : variableName;
+    key_ = variableName.empty()
+               ? world().scenes().ActiveSceneName() + ":" + gameObject().Path() + ":" + RecordKind()
+               : variableName;
     hooks_.Attach(
         *this, [this](VariableStore& store) { Record(store); },
         [this](VariableStore& store) { Apply(store); });

@@ -12,7 +12,8 @@ namespace gloam::talkwork {
 
 class PersistentComponent : public Behaviour {
 public:
-    // The record's key; empty: the scene's name and the object's path ("Level1:/Crate").
+    // The record's key; empty: the scene's name, the object's path and the kind of record
+    // ("Level1:/Crate:position"), so that several persistent components share an object.
     std::string variableName;
 
     void Visit(SettingsVisitor& v) override;
@@ -26,6 +27,8 @@ public:
     const std::string& key() const { return key_; }
 
 protected:
+    // The last part of the default key.
+    virtual const char* RecordKind() const = 0;
     virtual void Record(VariableStore& store) = 0;
     virtual void Apply(VariableStore& store) = 0;
     // Logs a warning about a record that cannot be read back.

@@ -12,6 +12,7 @@ public:
     void OnDestroy() override;
 
 protected:
+    const char* RecordKind() const override { return "destroyed"; }
     void Record(VariableStore& store) override;
     void Apply(VariableStore& store) override;
 };

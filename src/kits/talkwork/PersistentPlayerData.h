@@ -22,6 +22,7 @@ public:
                         bool& malformed);
 
 protected:
+    const char* RecordKind() const override { return "player"; }
     void Record(VariableStore& store) override;
     void Apply(VariableStore& store) override;
 };

@@ -13,6 +13,7 @@ public:
     void Visit(SettingsVisitor& v) override;
 
 protected:
+    const char* RecordKind() const override { return "position"; }
     void Record(VariableStore& store) override;
     void Apply(VariableStore& store) override;
 };
