@@ -67,7 +67,7 @@ inline talkwork::LuaValue Var(TestGame& g, const std::string& name) {
 }
 
 // Applies one input-script event now ({"click": "/Menu/Continue"}, {"call": {...}}).
-inline void Input(TestGame& g, json event) {
+inline void ApplyInput(TestGame& g, json event) {
     event["at"] = 0;
     InputScript script;
     Diagnostics diag;
@@ -77,7 +77,7 @@ inline void Input(TestGame& g, json event) {
 }
 
 inline void Click(TestGame& g, const std::string& path) {
-    Input(g, {{"click", path}});
+    ApplyInput(g, {{"click", path}});
 }
 
 // The scene names the trace reports as loaded (asked for) and as made active, in order.
