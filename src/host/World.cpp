@@ -186,6 +186,9 @@ void World::RemoveNow(GameObject& obj) {
     for (GameObject* o : subtree) {
         handles_.Remove(o->id_);
         std::erase_if(pendingStart_, [o](Component* c) { return &c->gameObject() == o; });
+        // A tree removed while still loading (a check, or a tree with problems) must not be
+        // awakened by EndLoad once its objects are freed.
+        std::erase(loadBatch_, o);
     }
     for (GameObject* o : subtree) {
         auto it =
