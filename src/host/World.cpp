@@ -159,6 +159,10 @@ void World::RemoveNow(GameObject& obj) {
     }
     for (GameObject* o : subtree)
         o->removed_ = true;
+    // Nothing queued may outlive the objects: queued removals of the subtree, and removals
+    // of its components, are done by this one.
+    std::erase_if(pendingRemoval_, [](GameObject* o) { return o->removed_; });
+    std::erase_if(pendingComponentRemoval_, [](Component* c) { return c->owner_->removed_; });
     for (GameObject* o : subtree)
         for (auto& c : o->components_) {
             if (c->live_) SetLive(*c, false);

@@ -116,3 +116,18 @@ TEST(Lifecycle, DestroyingAParentRemovesItsChildrenAndTheirHandles) {
     EXPECT_TRUE(tc.IsAbsent());
     EXPECT_EQ(t.back(), "c.OnDestroy");
 }
+
+TEST(Lifecycle, RemovalsQueuedForATreeRemovedAtOnceAreForgotten) {
+    World w;
+    std::vector<std::string> t;
+    GameObject& p = w.CreateObject("P");
+    GameObject& c = w.CreateObject("C", &p.transform());
+    Recorder& r = AddRecorder(w.CreateObject("D", &c.transform()), t, "d");
+    w.Destroy(c);
+    w.Destroy(r);
+    w.DestroyImmediate(p); // a scene replaced in the middle of the frame
+    StepWorld(w);
+    EXPECT_EQ(t.back(), "d.OnDestroy");
+    EXPECT_EQ(std::count(t.begin(), t.end(), "d.OnDestroy"), 1);
+    EXPECT_TRUE(w.roots().empty());
+}
