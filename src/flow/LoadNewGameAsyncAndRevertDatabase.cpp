@@ -11,7 +11,7 @@ void LoadNewGameAsyncAndRevertDatabase::Visit(SettingsVisitor& v) {
 
 void LoadNewGameAsyncAndRevertDatabase::Start() {
     if (auto* bridge = world().FindFirst<talkwork::PlayerStateBridge>())
-        bridge->skipOnNextLoad = true;
+        bridge->SkipNextLoad();
     if (auto* kit = talkwork::TalkworkController::Require(*this))
         kit->ResetDatabase(talkwork::ResetOption::RevertToDefaultDatabase);
     world().scenes().LoadSceneAsync(newSceneName);

@@ -15,9 +15,18 @@ void PlayerStateBridge::Awake() {
     scene_ = world().currentScene();
 }
 
+void PlayerStateBridge::SkipNextLoad() {
+    NoticeLoad();
+    skipOnNextLoad = true;
+}
+
+void PlayerStateBridge::Update() {
+    NoticeLoad();
+}
+
 // The bridge lives on the kit's object, which outlives loads; a copy in a newly loaded scene
 // starts from that scene and so sees no load of its own.
-void PlayerStateBridge::Update() {
+void PlayerStateBridge::NoticeLoad() {
     if (world().currentScene() == scene_) return;
     scene_ = world().currentScene();
     const bool skip = skipOnNextLoad;

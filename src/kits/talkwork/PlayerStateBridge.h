@@ -19,10 +19,16 @@ public:
 
     void Visit(SettingsVisitor& v) override;
 
+    // Sets the skip flag for the next load. A load the bridge has not taken note of yet (the
+    // new scene's objects start before the bridge's next update) is taken first, so that the
+    // flag is kept for the load after it.
+    void SkipNextLoad();
+
     void Awake() override;
     void Update() override;
 
 private:
+    void NoticeLoad();
     Step CopyAfterOneFrame();
     void CopyToPlayer();
     int scene_ = 0; // the scene index last seen; a load gives the new scene a new one
