@@ -190,3 +190,50 @@ TEST(DamageZone, PainSoundsWithoutAnAudioSourceAreReportedOnceAndTheDamageGoesOn
                               "one to play them"),
               1);
 }
+
+TEST(DamageZone, AColliderThatLeavesStopsBeingHurtWhileAnotherStaysInside) {
+    // Both bodies kinematic, the leaving one walked out in steps of 1.5 m as a player would be.
+    for (float step : {10.0f, 1.5f, 0.3f}) {
+        SCOPED_TRACE(step);
+        TestGame g(RegisterCombat);
+        ASSERT_TRUE(
+            StartZone(g, json::object(), json::array({Victim("Stays", 1), Victim("Leaves", 0)})))
+            << g.ProblemText();
+        g.Step(5, kStep);
+        ASSERT_EQ(Amounts(g, "/Leaves").size(), 5u);
+        float z = 0;
+        while (z > -2.25f) { // out once the sphere clears the zone's face at -2
+            z -= step;
+            g.Obj("/Leaves").transform().SetPosition(Vec3(0, 0, z));
+            g.Step(1, kStep);
+        }
+        const size_t out = Amounts(g, "/Leaves").size();
+        g.Step(10, kStep);
+        EXPECT_EQ(Amounts(g, "/Leaves").size(), out) << "hurt after leaving";
+        EXPECT_GE(Amounts(g, "/Stays").size(), 15u);
+    }
+}
+
+// A kinematic capsule (the usual player body) walked out of a zone in which another body
+// stays keeps receiving Stay from the physics, so it goes on being hurt. Disabled until the
+// physics ends that pair; the sphere cases above pass.
+TEST(DamageZone, DISABLED_ACapsuleThatLeavesStopsBeingHurtWhileAnotherStaysInside) {
+    TestGame g(RegisterCombat);
+    json zone = Zone();
+    zone["position"] = {0, 0.5, -8};
+    zone["components"][0]["size"] = {3, 1, 3};
+    json player = Victim("Leaves", 0);
+    player["position"] = {0, 1, 0};
+    player["components"][1] = {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}};
+    json rubble = Victim("Stays", 0);
+    rubble["position"] = {0.8, 0.3, -8.5};
+    g.Scene("Zone", json::array({zone, player, rubble}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    for (float z : {-5.0f, -6.5f, -8.0f, -9.5f, -11.0f}) {
+        g.Obj("/Leaves").transform().SetPosition(Vec3(0, 1, z));
+        g.Step(25, kStep);
+    }
+    const size_t out = Amounts(g, "/Leaves").size();
+    g.Step(25, kStep);
+    EXPECT_EQ(Amounts(g, "/Leaves").size(), out) << "hurt after leaving";
+}
