@@ -49,6 +49,20 @@ void HitscanBullet::OnEnable() {
     if (m_Initialized) DoHit();
 }
 
+DecalManager& HitscanBullet::Decals() {
+    if (DecalManager* d = decals_.Get()) return *d;
+    DecalManager& d = DecalManager::Of(world());
+    decals_ = &d;
+    return d;
+}
+
+ShooterTimer& HitscanBullet::Timer() {
+    if (ShooterTimer* t = timer_.Get()) return *t;
+    ShooterTimer& t = ShooterTimer::Of(world());
+    timer_ = &t;
+    return t;
+}
+
 const Template* HitscanBullet::EffectFor(const std::string& tag) const {
     if (tag == "Stone") return m_StoneTemplate;
     if (tag == "Metall") return m_MetallTemplate;
@@ -147,15 +161,15 @@ void HitscanBullet::DoHit() {
 
     // 14. The mark goes to the decal manager; without one to show, the bullet goes later.
     if (m_Renderer)
-        DecalManager::Of(w).Adopt(gameObject());
+        Decals().Adopt(gameObject());
     else
-        ShooterTimer::Of(w).After(*this, 1.0, &HitscanBullet::TryDestroy);
+        Timer().After(*this, 1.0, &HitscanBullet::TryDestroy);
 }
 
 void HitscanBullet::TryDestroy() {
     // (A timer whose bullet is gone finds no component and never gets here.)
     if (AudioSource* audio = m_Audio.Get(); audio && audio->isPlaying()) {
-        ShooterTimer::Of(world()).After(*this, 1.0, &HitscanBullet::TryDestroy);
+        Timer().After(*this, 1.0, &HitscanBullet::TryDestroy);
         return;
     }
     if (Renderer* r = m_Renderer.Get()) r->SetEnabled(true); // visible on its next use

@@ -12,6 +12,9 @@
 
 namespace gloam {
 
+class DecalManager;
+class ShooterTimer;
+
 class HitscanBullet : public Behaviour {
 public:
     float Range = 100;
@@ -53,6 +56,12 @@ protected:
 
 private:
     const Template* EffectFor(const std::string& tag) const;
+    // The kit's services, found once per bullet object (which the pool reuses).
+    DecalManager& Decals();
+    ShooterTimer& Timer();
+
+    Ref<DecalManager> decals_;
+    Ref<ShooterTimer> timer_;
 };
 
 } // namespace gloam

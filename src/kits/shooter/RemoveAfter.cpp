@@ -8,7 +8,8 @@ namespace gloam {
 
 void RemoveAfter::OnEnable() {
     const uint64_t mine = ++enables_;
-    ShooterTimer::Of(world()).After(*this, seconds, [mine](Component& c) {
+    if (!timer_) timer_ = &ShooterTimer::Of(world());
+    timer_->After(*this, seconds, [mine](Component& c) {
         auto& self = static_cast<RemoveAfter&>(c);
         if (self.enables_ == mine && self.isActiveAndEnabled())
             ObjectPool::Remove(self.gameObject());

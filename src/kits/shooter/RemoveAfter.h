@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/World.h"
+#include "kits/shooter/ShooterTimer.h"
 
 namespace gloam {
 
@@ -16,6 +17,7 @@ public:
 
 private:
     uint64_t enables_ = 0; // a removal scheduled before the latest enabling is stale
+    Ref<ShooterTimer> timer_;
 };
 
 } // namespace gloam
