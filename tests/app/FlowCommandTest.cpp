@@ -1,0 +1,184 @@
+// The game's flow through the gloam command: the tour saves, a second run with the same
+// preference file continues from the saved scene; quitting from the menu; links handed to a
+// handler program; database problems reported by check.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+const std::string kGloam = std::string(GLOAM_BINARY_DIR) + "/app/gloam";
+const std::string kContent = std::string(GLOAM_SOURCE_DIR) + "/content";
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result Gloam(const std::string& args) {
+    const std::string cmd = kGloam + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char t[] = "/tmp/gloam-flow-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string& f) const { return (path / f).string(); }
+    void Write(const std::string& file, const std::string& text) const {
+        fs::create_directories((path / file).parent_path());
+        std::ofstream(path / file) << text;
+    }
+};
+
+json ReadJson(const std::string& file) {
+    std::ifstream in(file);
+    return json::parse(in);
+}
+
+const json* FindObject(const json& dump, const std::string& path) {
+    for (const json& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+// The number a save text holds for the story's level counter.
+int LevelsEntered(const std::string& saveText) {
+    const std::string key = R"(["LevelsEntered"]=)";
+    const size_t at = saveText.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saveText.substr(at + key.size()));
+}
+
+TEST(FlowCommand, ASecondRunWithTheSamePreferencesContinuesFromTheSavedScene) {
+    TempDir d;
+    const std::string prefs = d / "prefs.sqlite";
+    Result tour = Gloam("run " + kContent + " --quiet --input " + kContent + "/tour.json --prefs " +
+                        prefs + " --seconds 11");
+    ASSERT_EQ(tour.code, 0) << tour.out;
+    EXPECT_NE(tour.out.find("scene now: Level2"), std::string::npos) << tour.out;
+    EXPECT_NE(tour.out.find("0 warnings, 0 errors"), std::string::npos) << tour.out;
+    const std::string tourSave = Gloam("prefs --prefs " + prefs + " get savedgame").out;
+    ASSERT_NE(tourSave.find(R"(["SavedLevelName"]="Level2")"), std::string::npos) << tourSave;
+    ASSERT_NE(tourSave.find(R"(["Deaths"]=0)"), std::string::npos) << "the death is not saved";
+
+    d.Write("continue.json", R"([{"at": 0.5, "click": "/Menu/Continue"}])");
+    Result again =
+        Gloam("run " + kContent + " --quiet --input " + (d / "continue.json") + " --prefs " +
+              prefs + " --seconds 2.5 --trace " + (d / "t.jsonl") + " --dump " + (d / "dump.json"));
+    ASSERT_EQ(again.code, 0) << again.out;
+    EXPECT_NE(again.out.find("scene now: Level2"), std::string::npos) << again.out;
+    const json dump = ReadJson(d / "dump.json");
+    const json* player = FindObject(dump, "/Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ((*player)["position"], json::array({-3.0, 1.0, 6.0})) << "where the tour saved";
+    const json* crate = FindObject(dump, "/Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ((*crate)["position"], json::array({4.0, 0.5, -2.0}));
+
+    // Level2 saved again a second after the resume, its story having run once more: the state
+    // it carried over is in that text.
+    const std::string saved = dump["prefs"]["savedgame"].get<std::string>();
+    const std::string entered =
+        R"(["LevelsEntered"]=)" + std::to_string(LevelsEntered(tourSave) + 1);
+    for (const std::string& part :
+         {entered, std::string(R"(["HeardWhisper"]=true)"), std::string(R"(["Deaths"]=0)"),
+          std::string(R"(["SavedLevelName"]="Level2")"),
+          std::string(R"(["Name"]="Escape the house",["State"]="active")")})
+        EXPECT_NE(saved.find(part), std::string::npos) << part << "\n" << saved;
+}
+
+TEST(FlowCommand, QuitFromTheMenuEndsTheRunAfterTheFrameAndKeepsTheSlot) {
+    TempDir d;
+    const std::string prefs = d / "prefs.sqlite";
+    d.Write("save.json", R"([{"at": 0.2, "click": "/Menu/NewGame"}])");
+    ASSERT_EQ(Gloam("run " + kContent + " --quiet --input " + (d / "save.json") + " --prefs " +
+                    prefs + " --seconds 2")
+                  .code,
+              0);
+    d.Write("quit.json", R"([{"at": 0.5, "click": "/Menu/Quit"}])");
+    Result r = Gloam("run " + kContent + " --quiet --input " + (d / "quit.json") + " --prefs " +
+                     prefs + " --seconds 5");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("frames 30, real 0.50 s, game 0.50 s, ended by quit"), std::string::npos)
+        << r.out;
+    Result slot = Gloam("prefs --prefs " + prefs + " get savedgame");
+    EXPECT_EQ(slot.code, 0) << slot.out;
+    EXPECT_NE(slot.out.find(R"(["SavedLevelName"]="Level1")"), std::string::npos) << slot.out;
+}
+
+TEST(FlowCommand, ALinkReachesTheHandlerAsOneArgumentWithNoShellBetween) {
+    TempDir d;
+    const std::string link = "https://example.org/a b?x=1&y=$(touch " + (d / "pwned") + ");'q'";
+    d.Write("game.json", R"({"title": "T", "scenes": ["Menu"]})");
+    d.Write("scenes/Menu.json",
+            json{{"name", "Menu"},
+                 {"objects",
+                  json::array(
+                      {{{"name", "Link"},
+                        {"components", json::array({{{"type", "WidgetButton"}},
+                                                    {{"type", "OpenURL"}, {"openURL", link}}})}}})}}
+                .dump());
+    d.Write("handler.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/got\"\n");
+    fs::permissions(d.path / "handler.sh", fs::perms::owner_all);
+    d.Write("input.json", R"([{"at": 0.1, "click": "/Link"}])");
+    Result r = Gloam("run " + d.path.string() + " --quiet --memory-prefs --seconds 0.5 --input " +
+                     (d / "input.json") + " --url-handler " + (d / "handler.sh"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream got(d / "got");
+    std::string count, received;
+    std::getline(got, count);
+    std::getline(got, received);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(received, link);
+    EXPECT_FALSE(fs::exists(d.path / "pwned"));
+}
+
+TEST(FlowCommand, CheckReportsDialogueDatabaseProblemsByFileAndPointer) {
+    struct Case {
+        const char* what;
+        std::string databases; // game.json's "databases"
+        std::string file;      // dialogue/main.json, when written
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a value of the wrong type", R"({"main": "dialogue/main.json"})",
+         R"({"name": "main", "variables": [{"name": "X", "value": [1]}]})",
+         "dialogue/main.json: /variables/0/value: expected a bool, number or text"},
+        {"an unknown quest state", R"({"main": "dialogue/main.json"})",
+         R"({"name": "main", "quests": [{"name": "Q", "state": "done"}]})",
+         "dialogue/main.json: /quests/0/state: expected a quest state"},
+        {"a missing file", R"({"main": "dialogue/gone.json"})", "",
+         "dialogue/gone.json: /: not found in the game folder"},
+        {"no file named", R"({"main": {}})", "",
+         "game.json: /assets/databases/main: expected the database file's path"},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        d.Write("game.json",
+                R"({"title": "T", "scenes": ["A"], "assets": {"databases": )" + c.databases + "}}");
+        d.Write("scenes/A.json", R"({"name": "A", "objects": []})");
+        if (!c.file.empty()) d.Write("dialogue/main.json", c.file);
+        Result r = Gloam("check " + d.path.string());
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.problem), std::string::npos) << c.what << "\n" << r.out;
+    }
+}
+
+} // namespace
