@@ -22,7 +22,8 @@ void LevelManager::OnEnable() {
 }
 
 void LevelManager::Attach() {
-    hooks_.Attach(*this, [this](VariableStore& store) { Record(store); }, {});
+    if (!hooks_.Attach(*this, [this](VariableStore& store) { Record(store); }, {}))
+        TalkworkController::Require(*this); // names the missing controller
 }
 
 void LevelManager::OnDisable() {

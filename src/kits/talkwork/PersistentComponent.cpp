@@ -15,9 +15,10 @@ void PersistentComponent::Start() {
     key_ = variableName.empty()
                ? world().scenes().ActiveSceneName() + ":" + gameObject().Path() + ":" + RecordKind()
                : variableName;
-    hooks_.Attach(
-        *this, [this](VariableStore& store) { Record(store); },
-        [this](VariableStore& store) { Apply(store); });
+    if (!hooks_.Attach(
+            *this, [this](VariableStore& store) { Record(store); },
+            [this](VariableStore& store) { Apply(store); }))
+        TalkworkController::Require(*this); // names the missing controller
 }
 
 void PersistentComponent::OnDestroy() {

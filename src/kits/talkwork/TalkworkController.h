@@ -1,5 +1,6 @@
 // The dialogue kit set up in a scene: its variable store built from the game's database, its
-// display settings and the save text calls. The first controller alive serves the whole game.
+// display settings and the save text calls. The first controller alive serves the whole game and
+// outlives scene loads; a controller in a later scene removes its object.
 #pragma once
 
 #include "host/World.h"

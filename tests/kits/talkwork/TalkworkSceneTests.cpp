@@ -404,16 +404,21 @@ TEST(RunLuaAfterDelay, RunsItsTextAfterItsDelayOfGameTime) {
     EXPECT_EQ(Kit(k.g).store().GetQuestState("Escape"), "active");
 }
 
-TEST(RunLuaAfterDelay, NamesItselfWhenNoControllerIsSetUp) {
-    KitGame k;
-    k.g.Scene("A", json::array({{{"name", "Timer"},
-                                 {"components", json::array({{{"type", "RunLuaAfterDelay"},
-                                                              {"luaCode", "x = 1"}}})}}}));
-    ASSERT_TRUE(k.g.Start()) << k.g.ProblemText();
-    k.g.Step(3);
-    EXPECT_TRUE(k.g.log().Contains(LogLevel::Error,
-                                   "RunLuaAfterDelay on /Timer: no TalkworkController is set up in "
-                                   "the loaded scenes; add one to the scene"));
+TEST(KitComponents, EachNamesItselfWhenNoControllerIsSetUp) {
+    for (const char* type :
+         {"RunLuaAfterDelay", "LevelManager", "PersistentPositionData", "PersistentActiveData",
+          "PersistentDestructible", "PersistentPlayerData"}) {
+        KitGame k;
+        k.g.Scene("A", json::array(
+                           {{{"name", "Thing"}, {"components", json::array({{{"type", type}}})}}}));
+        ASSERT_TRUE(k.g.Start()) << k.g.ProblemText();
+        k.g.Step(3);
+        EXPECT_TRUE(k.g.log().Contains(LogLevel::Error,
+                                       std::string(type) +
+                                           " on /Thing: no TalkworkController is set up in the "
+                                           "loaded scenes; add one to the scene"))
+            << type;
+    }
 }
 
 } // namespace
