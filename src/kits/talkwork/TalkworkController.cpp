@@ -43,6 +43,9 @@ const OpTable& TalkworkController::Ops() const {
 }
 
 TalkworkController* TalkworkController::Find(const World& world) {
+    // The serving controller was made before any duplicate, so it is usually the first found.
+    TalkworkController* first = world.FindFirst<TalkworkController>();
+    if (!first || first->serving()) return first;
     for (TalkworkController* c : world.FindAll<TalkworkController>())
         if (c->serving()) return c;
     return nullptr;
