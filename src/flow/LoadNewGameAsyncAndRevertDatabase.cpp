@@ -10,8 +10,7 @@ void LoadNewGameAsyncAndRevertDatabase::Visit(SettingsVisitor& v) {
 }
 
 void LoadNewGameAsyncAndRevertDatabase::Start() {
-    if (auto* bridge = world().FindFirst<talkwork::PlayerStateBridge>())
-        bridge->SkipNextLoad();
+    if (auto* bridge = world().FindFirst<talkwork::PlayerStateBridge>()) bridge->SkipNextLoad();
     if (auto* kit = talkwork::TalkworkController::Require(*this))
         kit->ResetDatabase(talkwork::ResetOption::RevertToDefaultDatabase);
     world().scenes().LoadSceneAsync(newSceneName);
