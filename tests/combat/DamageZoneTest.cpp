@@ -215,9 +215,8 @@ TEST(DamageZone, AColliderThatLeavesStopsBeingHurtWhileAnotherStaysInside) {
 }
 
 // A kinematic capsule (the usual player body) walked out of a zone in which another body
-// stays keeps receiving Stay from the physics, so it goes on being hurt. Disabled until the
-// physics ends that pair; the sphere cases above pass.
-TEST(DamageZone, DISABLED_ACapsuleThatLeavesStopsBeingHurtWhileAnotherStaysInside) {
+// stays: the physics once kept reporting Stay for it from a stale contact.
+TEST(DamageZone, ACapsuleThatLeavesStopsBeingHurtWhileAnotherStaysInside) {
     TestGame g(RegisterCombat);
     json zone = Zone();
     zone["position"] = {0, 0.5, -8};

@@ -8,6 +8,7 @@
 
 #include <glm/glm.hpp>
 
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -576,6 +577,14 @@ struct PhysicsWorld::Impl {
             const btCollisionObject* o1 = m->getBody1();
             const bool trigger = ((o0->getUserIndex2() | o1->getUserIndex2()) & kTriggerObject);
             if (!trigger && !IsDynamicObject(o0) && !IsDynamicObject(o1)) continue;
+            // The broadphase drops pairs that moved apart only a few per step, and until it
+            // does the pair's manifold may keep points from where the objects last met: a
+            // pair whose bounds no longer meet is not touching, whatever its points say.
+            const btBroadphaseProxy* p0 = o0->getBroadphaseHandle();
+            const btBroadphaseProxy* p1 = o1->getBroadphaseHandle();
+            if (p0 && p1 &&
+                !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
+                continue;
             Touch* last = nullptr;
             for (int p = 0; p < points; ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
