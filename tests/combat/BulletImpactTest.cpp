@@ -478,8 +478,6 @@ TEST(BulletSender, SetSenderOnTheSecondKindOnlyEverSetsIgnoreLocalPlayer) {
                          {{"name", "Holder"}, {"active", false}, {"children", {bullet}}}}));
     ASSERT_TRUE(g.Start()) << g.ProblemText();
     auto& b = g.Get<HitscanBullet_1>("/Holder/Bullet");
-    GameObject& holder = g.Obj("/Holder");
-    (void)holder;
     b.SetSender(Ref<Transform>(&g.Obj("/Stranger").transform()));
     EXPECT_FALSE(b.IgnoreLocalPlayer);
     b.SetSender(Ref<Transform>{});
