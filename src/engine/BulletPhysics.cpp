@@ -171,6 +171,7 @@ private:
         d.freezeRotation = {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
                             b.constraints.freezeRotationZ};
         d.maxAngularVelocity = b.maxAngularVelocity;
+        b.transform().Watch();
         Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion()};
         if (b.initialVelocity != Vec3(0)) physics_.SetLinearVelocity(entry.id, b.initialVelocity);
         return bodies_.emplace(&b, entry).first->second;
@@ -277,6 +278,7 @@ private:
         if (body) EnsureBody(*body);
         auto it = shapes_.find(&c);
         if (it != shapes_.end() && it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
+        c.transform().Watch();
         Shape s;
         s.collider = Ref<Collider>(&c);
         s.body = body;
@@ -303,42 +305,52 @@ private:
         shapes_[&c] = s;
     }
 
-    // Objects moved by code or animation carry their colliders and bodies along.
+    // Objects moved by code or animation carry their colliders and bodies along. Only the
+    // transforms that moved since the last look are visited.
     void SyncMoved() {
-        for (auto& [comp, b] : bodies_) {
-            RigidBody* rb = b.component.Get();
-            if (!rb) continue;
-            const Transform& t = rb->transform();
-            if (t.poseVersion() == b.version) continue;
-            b.version = t.poseVersion();
-            const Pose p{t.position(), t.rotation()};
-            if (rb->isKinematic)
-                physics_.MoveKinematic(b.id, p);
-            else
-                physics_.SetBodyPose(b.id, p);
+        for (const Ref<GameObject>& moved : world_.TakeMoved()) {
+            GameObject* obj = moved.Get();
+            if (!obj) continue;
+            if (RigidBody* rb = obj->GetComponent<RigidBody>())
+                if (Body* b = Find(*rb)) SyncBody(*rb, *b);
+            for (Collider* c : obj->GetComponents<Collider>()) {
+                auto it = shapes_.find(c);
+                if (it != shapes_.end()) SyncShape(*c, it->second);
+            }
         }
-        for (auto& [comp, s] : shapes_) {
-            Collider* c = s.collider.Get();
-            if (!c || !s.id.IsSet()) continue;
-            const Transform& t = c->transform();
-            if (t.poseVersion() == s.version) continue;
-            s.version = t.poseVersion();
-            if (glm::any(glm::greaterThan(glm::abs(t.lossyScale() - s.scale), Vec3(1e-5f)))) {
-                s.scale = t.lossyScale();
-                physics_.SetShapeGeometry(s.id, GeometryOf(*c, s.scale));
+    }
+
+    void SyncBody(RigidBody& rb, Body& b) {
+        const Transform& t = rb.transform();
+        if (t.poseVersion() == b.version) return;
+        b.version = t.poseVersion();
+        const Pose p{t.position(), t.rotation()};
+        if (rb.isKinematic)
+            physics_.MoveKinematic(b.id, p);
+        else
+            physics_.SetBodyPose(b.id, p);
+    }
+
+    void SyncShape(Collider& c, Shape& s) {
+        if (!s.id.IsSet()) return;
+        const Transform& t = c.transform();
+        if (t.poseVersion() == s.version) return;
+        s.version = t.poseVersion();
+        if (glm::any(glm::greaterThan(glm::abs(t.lossyScale() - s.scale), Vec3(1e-5f)))) {
+            s.scale = t.lossyScale();
+            physics_.SetShapeGeometry(s.id, GeometryOf(c, s.scale));
+        }
+        const Pose world = WorldPoseOf(c);
+        if (s.body) {
+            const Transform& bt = s.body->transform();
+            const Pose local = Relative({bt.position(), bt.rotation()}, world);
+            if (glm::length(local.position - s.local.position) > 1e-5f ||
+                std::fabs(glm::dot(local.rotation, s.local.rotation)) < 1 - 1e-7f) {
+                s.local = local;
+                physics_.SetShapeLocalPose(s.id, local);
             }
-            const Pose world = WorldPoseOf(*c);
-            if (s.body) {
-                const Transform& bt = s.body->transform();
-                const Pose local = Relative({bt.position(), bt.rotation()}, world);
-                if (glm::length(local.position - s.local.position) > 1e-5f ||
-                    std::fabs(glm::dot(local.rotation, s.local.rotation)) < 1 - 1e-7f) {
-                    s.local = local;
-                    physics_.SetShapeLocalPose(s.id, local);
-                }
-            } else {
-                physics_.SetStaticShapePose(s.id, world);
-            }
+        } else {
+            physics_.SetStaticShapePose(s.id, world);
         }
     }
 

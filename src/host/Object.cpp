@@ -12,6 +12,10 @@ namespace gloam {
 void Transform::MarkDirty() {
     dirty_ = true;
     ++version_;
+    if (watched_ && !queued_) {
+        queued_ = true;
+        owner_->world().moved_.emplace_back(owner_);
+    }
     for (Transform* c : children_)
         c->MarkDirty();
 }

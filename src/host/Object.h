@@ -75,6 +75,9 @@ public:
     // Bumped whenever this transform's world pose may have changed (its own or an
     // ancestor's change); lets the physics and other caches know when to re-read.
     uint64_t poseVersion() const { return version_; }
+    // Asks the world to list this transform whenever its world pose may have changed (see
+    // World::TakeMoved); the physics watches the transforms its colliders and bodies sit on.
+    void Watch() { watched_ = true; }
 
     std::pair<const HandleTable*, HandleTable::Id> HandleOf() const;
 
@@ -95,6 +98,8 @@ private:
     mutable Quat worldRot_ = Identity();
     mutable Vec3 worldScale_{1};
     uint64_t version_ = 1;
+    bool watched_ = false;
+    bool queued_ = false;
 };
 
 // Declares the registry name of a component class.

@@ -260,6 +260,14 @@ GameObject* World::FindWithTag(std::string_view tag) const {
     return all.empty() ? nullptr : all.front();
 }
 
+std::vector<Ref<GameObject>> World::TakeMoved() {
+    std::vector<Ref<GameObject>> out;
+    out.swap(moved_);
+    for (auto& r : out)
+        if (GameObject* o = r.Get()) o->transform_.queued_ = false;
+    return out;
+}
+
 void World::MoveToScene(GameObject& root, int scene) {
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {

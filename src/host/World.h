@@ -103,6 +103,8 @@ public:
     void SetCurrentScene(int index) { currentScene_ = index; }
     int currentScene() const { return currentScene_; }
     void MoveToScene(GameObject& root, int scene);
+    // The watched transforms (Transform::Watch) that moved since the last call, each once.
+    std::vector<Ref<GameObject>> TakeMoved();
 
     // Engine-internal hooks for colliders and bodies created, enabled or moved.
     void Schedule(Step::Handle h) override;
@@ -155,6 +157,7 @@ private:
     std::vector<GameObject*> pendingRemoval_;
     std::vector<Component*> pendingComponentRemoval_;
     std::vector<GameObject*> loadBatch_;
+    std::vector<Ref<GameObject>> moved_;
     int loadDepth_ = 0;
     int currentScene_ = 0;
     size_t removedCount_ = 0;
