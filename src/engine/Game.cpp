@@ -113,16 +113,16 @@ void Game::LoadAudio(const json& j, Diagnostics& diag) {
         diag.Add("game.json", "/assets/audio", "expected an object of clip names");
         return;
     }
-    for (auto& [name, spec] : j.items()) {
+    for (auto& [name, entry] : j.items()) {
         const std::string at = "/assets/audio/" + name;
         auto clip = std::make_unique<AudioClip>();
         clip->name = name;
-        if (spec.is_object() && spec.contains("file")) {
-            if (!spec["file"].is_string()) {
+        if (entry.is_object() && entry.contains("file")) {
+            if (!entry["file"].is_string()) {
                 diag.Add("game.json", at + "/file", "expected a file name");
                 continue;
             }
-            clip->file = spec["file"].get<std::string>();
+            clip->file = entry["file"].get<std::string>();
             if (auto full = Resolve(clip->file, "game.json", at + "/file", diag)) {
                 std::string why;
                 if (auto len = WavLength(*full, why))
@@ -130,9 +130,9 @@ void Game::LoadAudio(const json& j, Diagnostics& diag) {
                 else
                     diag.Add("game.json", at + "/file", "'" + clip->file + "': " + why);
             }
-        } else if (spec.is_object() && spec.contains("length") && spec["length"].is_number() &&
-                   spec["length"].get<double>() >= 0) {
-            clip->length = spec["length"].get<float>();
+        } else if (entry.is_object() && entry.contains("length") && entry["length"].is_number() &&
+                   entry["length"].get<double>() >= 0) {
+            clip->length = entry["length"].get<float>();
         } else {
             diag.Add("game.json", at,
                      "expected {\"file\": \"audio/x.wav\"} or {\"length\": seconds}");
@@ -147,18 +147,18 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
         diag.Add("game.json", "/assets/animations", "expected an object of clip names");
         return;
     }
-    for (auto& [name, spec] : j.items()) {
+    for (auto& [name, entry] : j.items()) {
         const std::string at = "/assets/animations/" + name;
-        if (!spec.is_object() || !spec.contains("length") || !spec["length"].is_number()) {
+        if (!entry.is_object() || !entry.contains("length") || !entry["length"].is_number()) {
             diag.Add("game.json", at, "expected {\"length\": seconds, \"tracks\": [...]}");
             continue;
         }
         auto clip = std::make_unique<AnimationClip>();
         clip->name = name;
-        clip->length = spec["length"].get<float>();
-        clip->loop = spec.value("loop", false);
+        clip->length = entry["length"].get<float>();
+        clip->loop = entry.value("loop", false);
         bool ok = true;
-        const json tracks = spec.value("tracks", json::array());
+        const json tracks = entry.value("tracks", json::array());
         for (size_t ti = 0; ti < tracks.size(); ++ti) {
             const json& t = tracks[ti];
             const std::string tat = at + "/tracks/" + std::to_string(ti);
@@ -196,7 +196,7 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
                       [](auto& a, auto& b) { return a.time < b.time; });
             clip->tracks.push_back(std::move(track));
         }
-        const json events = spec.value("events", json::array());
+        const json events = entry.value("events", json::array());
         for (size_t ei = 0; ei < events.size(); ++ei) {
             const json& e = events[ei];
             if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
@@ -217,15 +217,15 @@ void Game::LoadTemplates(const json& j, Diagnostics& diag) {
         diag.Add("game.json", "/assets/templates", "expected an object of template names");
         return;
     }
-    for (auto& [name, spec] : j.items()) {
+    for (auto& [name, entry] : j.items()) {
         const std::string at = "/assets/templates/" + name;
-        if (!spec.is_string()) {
+        if (!entry.is_string()) {
             diag.Add("game.json", at, "expected a file name such as \"templates/Bullet.json\"");
             continue;
         }
         auto t = std::make_unique<Template>();
         t->name = name;
-        t->file = spec.get<std::string>();
+        t->file = entry.get<std::string>();
         auto full = Resolve(t->file, "game.json", at, diag);
         if (!full) continue;
         auto parsed = ReadJson(*full, t->file, diag);
@@ -246,11 +246,11 @@ void Game::LoadPlain(const json& j, const char* key, AssetKind kind, Diagnostics
         diag.Add("game.json", std::string("/assets/") + key, "expected an object of asset names");
         return;
     }
-    for (auto& [name, spec] : j.items()) {
+    for (auto& [name, entry] : j.items()) {
         auto a = std::make_unique<PlainAsset>(kind);
         a->name = name;
-        if (spec.is_string()) {
-            a->file = spec.get<std::string>();
+        if (entry.is_string()) {
+            a->file = entry.get<std::string>();
             if (!Resolve(a->file, "game.json", std::string("/assets/") + key + "/" + name, diag))
                 continue;
         }

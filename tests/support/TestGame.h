@@ -58,8 +58,8 @@ public:
                                                      json::array({length, {0, toDeg, 0}})})}}})}};
         return *this;
     }
-    TestGame& Animation(const std::string& name, json spec) {
-        manifest_["assets"]["animations"][name] = std::move(spec);
+    TestGame& Animation(const std::string& name, json entry) {
+        manifest_["assets"]["animations"][name] = std::move(entry);
         return *this;
     }
     TestGame& TemplateAsset(const std::string& name, json tree) {
@@ -67,8 +67,8 @@ public:
         manifest_["assets"]["templates"][name] = "templates/" + name + ".json";
         return *this;
     }
-    TestGame& Asset(const std::string& group, const std::string& name, json spec) {
-        manifest_["assets"][group][name] = std::move(spec);
+    TestGame& Asset(const std::string& group, const std::string& name, json entry) {
+        manifest_["assets"][group][name] = std::move(entry);
         return *this;
     }
     json& manifest() { return manifest_; }
