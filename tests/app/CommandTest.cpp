@@ -1,5 +1,7 @@
 // The gloam command end to end: run with an input script, the trace and the dump, check's
 // exit codes, and the prefs subcommands.
+#include "CommandSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,37 +14,9 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using namespace gloam::test;
 
 namespace {
-
-const std::string kGloam = std::string(GLOAM_BINARY_DIR) + "/app/gloam";
-const std::string kContent = std::string(GLOAM_SOURCE_DIR) + "/content";
-
-struct Result {
-    int code;
-    std::string out;
-};
-
-Result Gloam(const std::string& args) {
-    const std::string cmd = kGloam + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        out.append(buf, n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char t[] = "/tmp/gloam-cmd-XXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& f) const { return (path / f).string(); }
-};
 
 std::vector<json> ReadLines(const std::string& file) {
     std::ifstream in(file);

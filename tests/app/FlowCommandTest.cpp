@@ -1,6 +1,8 @@
 // The game's flow through the gloam command: the tour saves, a second run with the same
 // preference file continues from the saved scene; quitting from the menu; links handed to a
 // handler program; database problems reported by check.
+#include "CommandSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,41 +14,9 @@
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+using namespace gloam::test;
 
 namespace {
-
-const std::string kGloam = std::string(GLOAM_BINARY_DIR) + "/app/gloam";
-const std::string kContent = std::string(GLOAM_SOURCE_DIR) + "/content";
-
-struct Result {
-    int code;
-    std::string out;
-};
-
-Result Gloam(const std::string& args) {
-    const std::string cmd = kGloam + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p))
-        out.append(buf, n);
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char t[] = "/tmp/gloam-flow-XXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string operator/(const std::string& f) const { return (path / f).string(); }
-    void Write(const std::string& file, const std::string& text) const {
-        fs::create_directories((path / file).parent_path());
-        std::ofstream(path / file) << text;
-    }
-};
 
 json ReadJson(const std::string& file) {
     std::ifstream in(file);
