@@ -7,6 +7,8 @@
 #include "kits/talkwork/PersistentPositionData.h"
 #include "kits/talkwork/TalkworkController.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -27,23 +29,6 @@ using namespace gloam::talkwork;
 constexpr int kVariables = 2000;
 constexpr int kQuests = 200;
 constexpr int kObjects = 500;
-
-// A scratch folder under TMPDIR (or /tmp), so that the disk measured can be chosen.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "gloam-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string DatabaseJson() {
     nlohmann::json db = {{"name", "main"}};
@@ -103,7 +88,7 @@ public:
     TalkworkController& kit() { return *kit_; }
 
 private:
-    Scratch scratch_;
+    gloam::bench::Scratch scratch_;
     Assets assets_;
     World world_;
     TalkworkController* kit_ = nullptr;
@@ -146,7 +131,7 @@ void NextText(std::string& text, int64_t round) {
 // One committed transaction, as SaveOnStart makes it: safe from a crash of the process; with
 // `save`, also the checkpoint that makes it safe from a power loss (the store's own schedule).
 void PrefsWrite(benchmark::State& state, bool save) {
-    Scratch scratch;
+    gloam::bench::Scratch scratch;
     std::string error;
     auto prefs = SqlitePrefs::Open(scratch.Path() / "prefs.sqlite", &error);
     if (!prefs) {
@@ -173,10 +158,9 @@ void BM_PrefsWriteOfTheSaveTextThenSave(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsWriteOfTheSaveTextThenSave)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The usual durable replacement of a file: write a temporary, fsync it, rename it over the old
-// one and fsync the folder so that the rename itself is on the disk.
+// The usual durable replacement of a file (BenchFiles.h).
 void BM_FileWriteFsyncRenameOfTheSaveText(benchmark::State& state) {
-    Scratch scratch;
+    gloam::bench::Scratch scratch;
     const std::string target = (scratch.Path() / "savedgame.txt").string();
     const std::string temporary = target + ".tmp";
     const int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -184,10 +168,7 @@ void BM_FileWriteFsyncRenameOfTheSaveText(benchmark::State& state) {
     int64_t round = 0;
     for (auto _ : state) {
         NextText(text, ++round);
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0 ||
-            fsync(folder) != 0) {
+        if (!gloam::bench::ReplaceFileDurably(folder, temporary, target, text)) {
             state.SkipWithError("writing the file failed");
             break;
         }

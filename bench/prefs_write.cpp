@@ -2,6 +2,8 @@
 // One 300 KB preference write (as a saved game is) against replacing a file with the same bytes.
 #include "engine/prefs/SqlitePrefs.h"
 
+#include "BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,23 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kTextBytes = 300 * 1024;
 
-// A scratch folder under TMPDIR (or /tmp), so that the disk measured can be chosen.
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "gloam-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 std::string Text() {
     return std::string(kTextBytes, 's');
 }
@@ -44,7 +29,7 @@ void NextText(std::string& text, int64_t round) {
 }
 
 void Write(benchmark::State& state, bool save) {
-    Scratch scratch;
+    gloam::bench::Scratch scratch;
     std::string error;
     auto prefs = gloam::SqlitePrefs::Open(scratch.Path() / "prefs.sqlite", &error);
     if (!prefs) {
@@ -71,10 +56,9 @@ void BM_PrefsSetStringThenSave(benchmark::State& state) {
     Write(state, true);
 }
 
-// The usual durable replacement of a file: write a temporary, fsync it, rename it over the old
-// one and fsync the folder so that the rename itself is on the disk.
+// The usual durable replacement of a file (BenchFiles.h).
 void BM_FileWriteFsyncRename(benchmark::State& state) {
-    Scratch scratch;
+    gloam::bench::Scratch scratch;
     const std::string target = (scratch.Path() / "savedgame.txt").string();
     const std::string temporary = target + ".tmp";
     const int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -82,10 +66,7 @@ void BM_FileWriteFsyncRename(benchmark::State& state) {
     int64_t round = 0;
     for (auto _ : state) {
         NextText(text, ++round);
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
-            fsync(fd) != 0 || close(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0 ||
-            fsync(folder) != 0) {
+        if (!gloam::bench::ReplaceFileDurably(folder, temporary, target, text)) {
             state.SkipWithError("writing the file failed");
             break;
         }
