@@ -56,6 +56,65 @@ void CopyLibrary(lua_State* L, int library, int environment, const char* name) {
     lua_setfield(L, environment, name);
 }
 
+// Library functions whose loops run in C, out of the instruction count's reach, with a count
+// that no size of their input bounds. Each wraps the original (upvalue 1).
+
+// string.rep of an empty text and separator loops n times to make "".
+int GuardedRep(lua_State* L) {
+    std::size_t length = 0, separator = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &separator);
+    if (n <= 0 || length + separator == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// table.move walks its whole range, also over absent elements; upvalue 2 is the longest
+// range accepted.
+int GuardedMove(lua_State* L) {
+    const lua_Integer from = luaL_checkinteger(L, 2);
+    const lua_Integer to = luaL_checkinteger(L, 3);
+    const lua_Integer longest = lua_tointeger(L, lua_upvalueindex(2));
+    if (to >= from) {
+        const lua_Unsigned count =
+            static_cast<lua_Unsigned>(to) - static_cast<lua_Unsigned>(from) + 1u;
+        if (count == 0 || count > static_cast<lua_Unsigned>(longest))
+            return luaL_error(L, "table.move: a range of more than %I elements is not accepted",
+                              longest);
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// table.insert and table.remove shift every element up to the length, which a __len
+// metamethod can make as large as it likes (and different on every call).
+int GuardedShift(lua_State* L) {
+    if (luaL_getmetafield(L, 1, "__len") != LUA_TNIL)
+        return luaL_error(L, "%s: tables with a __len metamethod are not accepted",
+                          lua_tostring(L, lua_upvalueindex(2)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces library[name] with `guard` closed over the original and the `extra` values the
+// caller pushed before.
+void Guard(lua_State* L, int library, const char* name, lua_CFunction guard, int extra = 0) {
+    lua_getfield(L, library, name);
+    lua_insert(L, -1 - extra);
+    lua_pushcclosure(L, guard, 1 + extra);
+    lua_setfield(L, library, name);
+}
+
 } // namespace
 
 LuaSandbox::LuaSandbox(SandboxSettings sandboxSettings) : settings(sandboxSettings) {
@@ -179,6 +238,15 @@ int LuaSandbox::Setup(lua_State* L) {
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
     lua_pop(L, 2);
+    // In the library tables themselves, so that string methods get the guard too.
+    Guard(L, stringLib, "rep", GuardedRep);
+    // No table the memory budget allows has more elements than this, at 16 bytes the least.
+    lua_pushinteger(L, static_cast<lua_Integer>(Of(L).settings.memoryLimit / 16));
+    Guard(L, tableLib, "move", GuardedMove, 1);
+    lua_pushliteral(L, "table.insert");
+    Guard(L, tableLib, "insert", GuardedShift, 1);
+    lua_pushliteral(L, "table.remove");
+    Guard(L, tableLib, "remove", GuardedShift, 1);
 
     lua_createtable(L, 0, 32);
     const int env = lua_gettop(L);

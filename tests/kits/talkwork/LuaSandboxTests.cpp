@@ -45,6 +45,24 @@ TEST(LuaSandbox, RunsOrdinaryScriptsWithTheWhitelistedLibraries) {
     EXPECT_TRUE(result.ok) << result.error;
 }
 
+// These library calls loop in C, where the instruction budget cannot stop them.
+TEST(LuaSandbox, LibraryLoopsOutOfTheBudgetsReachFinishAtOnceOrKeepTheirResults) {
+    LuaSandbox sandbox(SmallBudgets());
+    const RunResult result = sandbox.Run(R"lua(
+        assert(string.rep("", 1 << 40) == "")
+        assert((""):rep(1 << 40, "") == "")
+        assert(string.rep("ab", 3, "-") == "ab-ab-ab" and string.rep("x", 0) == "")
+        local t = {1, 2, 3}
+        table.insert(t, 1, 0)
+        table.insert(t, 9)
+        assert(table.remove(t, 1) == 0 and table.remove(t) == 9)
+        assert(table.concat(table.move(t, 1, 3, 2), ",") == "1,1,2,3")
+        assert(#table.move({1, 2}, 1, 2, 1, {}) == 2)
+    )lua",
+                                         "library loops");
+    EXPECT_TRUE(result.ok) << result.error;
+}
+
 TEST(LuaSandbox, GlobalsPersistBetweenRunsOfOneSandbox) {
     LuaSandbox sandbox(SmallBudgets());
     ASSERT_TRUE(sandbox.Run("Counter = 41", "first"));
@@ -105,6 +123,14 @@ std::vector<EscapeCase> EscapeCases() {
          "memory limit"},
         {"table growth inside pcall",
          "pcall(function() local t = {} while true do t[#t + 1] = {} end end)", "memory limit"},
+        {"table.move over a range no table can hold", "table.move({}, 1, 1 << 40, 2)",
+         "a range of more than"},
+        {"table.insert shifting up to a huge __len",
+         "table.insert(setmetatable({}, {__len = function() return 1 << 40 end}), 1, 0)",
+         "table.insert: tables with a __len metamethod"},
+        {"table.remove shifting down from a huge __len",
+         "table.remove(setmetatable({}, {__len = function() return 1 << 40 end}), 1)",
+         "table.remove: tables with a __len metamethod"},
         {"load of a text over the size limit",
          "assert(load('return 1' .. string.rep(' ', 100000)))", "over the limit"},
     };
