@@ -482,7 +482,10 @@ void World::ResumeSteps() {
     nextFrame_.swap(keep);
     nextFrameStamp_.swap(keepStamps);
     std::vector<Timer> deferred;
-    while (!timers_.empty() && timers_.top().due <= time_.time) {
+    // Frame lengths add up in floating point (60 frames of 1/60 s fall a hair short of one
+    // second), so a wait is due within a tolerance far below any frame length.
+    constexpr double kDueTolerance = 1e-7;
+    while (!timers_.empty() && timers_.top().due <= time_.time + kDueTolerance) {
         Timer t = timers_.top();
         timers_.pop();
         if (steps_[t.slot].generation != t.generation) continue; // dropped

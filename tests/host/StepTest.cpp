@@ -98,3 +98,13 @@ TEST(Steps, DisablingTheComponentDoesNotCancelItsSteps) {
     StepWorld(w, 2, 0.1);
     EXPECT_THAT(s.log, ElementsAre("a.begin", "a.end"));
 }
+
+TEST(Steps, AOneSecondWaitAtSixtyFramesASecondResumesOnTheSixtiethFrame) {
+    World w;
+    Stepper& s = w.CreateObject("S").AddComponent<Stepper>();
+    s.StartStep(s.Wait("a", 1.0));
+    StepWorld(w, 59, 1.0 / 60.0);
+    EXPECT_TRUE(s.busy);
+    StepWorld(w, 1, 1.0 / 60.0);
+    EXPECT_FALSE(s.busy);
+}
