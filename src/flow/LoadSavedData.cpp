@@ -27,7 +27,7 @@ Step LoadSavedData::LoadAfterOneFrame() {
 void LoadSavedData::LoadData() {
     if (!world().prefs().HasKey(savedGameName)) return;
     if (auto* kit = talkwork::TalkworkController::Require(*this))
-        kit->RunText(world().prefs().GetString(savedGameName));
+        kit->RunSavedText(world().prefs().GetString(savedGameName));
 }
 
 } // namespace gloam

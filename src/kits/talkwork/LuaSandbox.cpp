@@ -240,6 +240,10 @@ int LuaSandbox::Setup(lua_State* L) {
     lua_pop(L, 2);
     // In the library tables themselves, so that string methods get the guard too.
     Guard(L, stringLib, "rep", GuardedRep);
+    for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+        lua_pushstring(L, name);
+        Guard(L, stringLib, name, GuardedPattern, 1);
+    }
     // No table the memory budget allows has more elements than this, at 16 bytes the least.
     lua_pushinteger(L, static_cast<lua_Integer>(Of(L).settings.memoryLimit / 16));
     Guard(L, tableLib, "move", GuardedMove, 1);
@@ -424,6 +428,25 @@ int LuaSandbox::Print(lua_State* L) {
     const char* text = lua_tolstring(L, -1, &size);
     Of(L).Emit("print: ", std::string_view(text, size));
     return 0;
+}
+
+// The pattern functions as scripts see them: refused inside RunData, else passed through.
+// Upvalue 1 is the library's function, upvalue 2 its name.
+int LuaSandbox::GuardedPattern(lua_State* L) {
+    if (Of(L).dataOnly)
+        return luaL_error(L, "string.%s is not available to save texts",
+                          lua_tostring(L, lua_upvalueindex(2)));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+RunResult LuaSandbox::RunData(std::string_view text, std::string_view chunkName) {
+    dataOnly = true;
+    RunResult result = Run(text, chunkName);
+    dataOnly = false;
+    return result;
 }
 
 RunResult LuaSandbox::Run(std::string_view text, std::string_view chunkName) {

@@ -47,6 +47,11 @@ public:
     // Compiles `text` as a text chunk (binary chunks are refused) named `chunkName` in
     // messages, and runs it in the scripts' environment under the budgets.
     RunResult Run(std::string_view text, std::string_view chunkName);
+    // Runs text from outside the game (a stored save text) the way Run does, with the
+    // string library's pattern functions (find, match, gmatch, gsub) refused: their work
+    // inside one C call escapes the instruction budget, and a crafted pattern can take for
+    // ever. Save texts only set values, so they never need them.
+    RunResult RunData(std::string_view text, std::string_view chunkName);
 
     // Runs `fn` as a protected C function whose only argument is `context` as a light
     // userdata, under the same budgets, with the stack empty on return. `fn` may raise Lua
@@ -75,6 +80,7 @@ private:
     static void Warn(void* ud, const char* message, int toContinue);
     static int Setup(lua_State* L);
     static int ProtectedRun(lua_State* L);
+    static int GuardedPattern(lua_State* L);
     static int SafePcall(lua_State* L);
     static int SafeXpcall(lua_State* L);
     static int GuardedHandler(lua_State* L);
@@ -96,6 +102,7 @@ private:
     int hookStep = 1000;
     Trip trip = Trip::None;
     bool running = false;
+    bool dataOnly = false; // inside RunData
     MessageSink messageSink;
     std::string pendingWarning;
 };

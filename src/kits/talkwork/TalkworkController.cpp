@@ -124,6 +124,10 @@ bool TalkworkController::RunText(std::string_view text, bool debug) {
     return store_->RunTextAtomically(text);
 }
 
+bool TalkworkController::RunSavedText(std::string_view text) {
+    return store_ ? store_->RunTextAtomically(text, true) : false;
+}
+
 void TalkworkController::ResetDatabase(ResetOption option) {
     if (!store_) return;
     destroyed_.clear();

@@ -64,6 +64,9 @@ public:
     // Runs a text as a script in the store, whole or not at all. Errors go to the log; the
     // call always returns. With `debug`, the text is logged before it runs.
     bool RunText(std::string_view text, bool debug = false);
+    // The same for a text from the preference store (a saved game): whole or not at all,
+    // with what only trusted content may use refused (see LuaSandbox::RunData).
+    bool RunSavedText(std::string_view text);
     void ResetDatabase(ResetOption option);
     // The scene binding for scripts: RunText with debug output off.
     void RunLua(const std::string& luaCode) { RunText(luaCode); }

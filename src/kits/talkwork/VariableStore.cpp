@@ -715,9 +715,10 @@ std::optional<std::string> VariableStore::GetPersistentData(std::string_view key
     return access.result.AsText();
 }
 
-bool VariableStore::RunText(std::string_view text) {
+bool VariableStore::RunText(std::string_view text, bool fromOutside) {
     RunResult result{false, "the variable store has no Lua state"};
-    if (sandbox) result = sandbox->Run(text, "script");
+    if (sandbox)
+        result = fromOutside ? sandbox->RunData(text, "save text") : sandbox->Run(text, "script");
     if (!result) Log("Talkwork: script error: " + result.error);
     // Scripts may have replaced the base tables with other values; give them tables again.
     InternalCall ensure{"ensure"};
@@ -725,14 +726,14 @@ bool VariableStore::RunText(std::string_view text) {
     return result.ok;
 }
 
-bool VariableStore::RunTextAtomically(std::string_view text) {
+bool VariableStore::RunTextAtomically(std::string_view text, bool fromOutside) {
     std::string before, error;
     if (!CollectText(before, error)) {
         Log("Talkwork: the script was not run: the store's tables could not be copied first: " +
             error);
         return false;
     }
-    if (RunText(text)) return true;
+    if (RunText(text, fromOutside)) return true;
     // Put the saved tables back in a new state: the failed one may also hold a tripped budget.
     std::unique_ptr<LuaSandbox> fresh =
         BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
@@ -764,7 +765,7 @@ std::optional<LuaValue> VariableStore::VariableAfterText(std::string_view text,
     std::unique_ptr<LuaSandbox> scratch =
         BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
     if (scratch) {
-        if (RunResult ran = scratch->Run(text, "save text"); !ran) {
+        if (RunResult ran = scratch->RunData(text, "save text"); !ran) {
             error = ran.error;
             scratch.reset();
         }
@@ -814,7 +815,7 @@ bool VariableStore::ApplySaveText(std::string_view text, ResetOption option) {
     std::string error;
     std::unique_ptr<LuaSandbox> fresh = BuildState(DatabasesFor(option), error);
     if (fresh) {
-        if (RunResult ran = fresh->Run(text, "save text"); !ran) {
+        if (RunResult ran = fresh->RunData(text, "save text"); !ran) {
             error = ran.error;
             fresh.reset();
         }

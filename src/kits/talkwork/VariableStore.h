@@ -81,11 +81,13 @@ public:
 
     // Runs a script in the store. Errors go to the log; the result says whether it ran
     // through.
-    bool RunText(std::string_view text);
+    // `fromOutside` marks a text from outside the game (a stored save text), run with
+    // LuaSandbox::RunData.
+    bool RunText(std::string_view text, bool fromOutside = false);
     // Runs a script that must take effect whole or not at all: when it fails part way, the
     // saved tables are put back as they were before it started (other globals it set are
     // dropped then). For texts from outside the game, such as a stored save text.
-    bool RunTextAtomically(std::string_view text);
+    bool RunTextAtomically(std::string_view text, bool fromOutside = false);
     // Runs `text` in a scratch state holding the loaded databases and answers the value the
     // variable `name` has afterwards; the store itself is untouched. Nullopt (and a message)
     // when the text does not run through.

@@ -111,5 +111,32 @@ TEST(SaveTextReliability, RunTextStopsTheSameTextsWithAMessageAndReturns) {
     }
 }
 
+// A crafted pattern can make string.find run for ever inside one C call, where no budget
+// counts; save texts only set values, so the pattern functions are refused to them, while
+// the game's own scripts keep them.
+TEST(SaveTextReliability, SaveTextsMayNotUsePatternFunctionsThatNoBudgetCounts) {
+    const std::string bomb = "string.find(string.rep('a', 40), string.rep('a*', 12) .. 'b')";
+    for (const std::string& text : std::vector<std::string>{
+             "Variable.Alert = 'hijacked' " + bomb,
+             "Variable.Alert = 'hijacked' local s = ('a'):rep(40) s:match(('a*'):rep(12) .. 'b')",
+             "Variable.Alert = 'hijacked' for w in ('x'):gmatch('.') do end",
+             "Variable.Alert = 'hijacked' string.gsub('x', 'x', 'y')"}) {
+        SCOPED_TRACE(text);
+        LogRecord log;
+        VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+        ASSERT_TRUE(store.SetVariable("Alert", true));
+        const std::string before = store.GetSaveText();
+        EXPECT_FALSE(store.ApplySaveText(text));
+        EXPECT_FALSE(store.RunTextAtomically(text, true));
+        EXPECT_FALSE(store.VariableAfterText(text, "Alert").has_value());
+        EXPECT_NE(log.All().find("is not available to save texts"), std::string::npos) << log.All();
+        EXPECT_EQ(store.GetSaveText(), before);
+    }
+    LogRecord log;
+    VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+    EXPECT_TRUE(store.RunText("Variable.Where = ('cellar door'):find('door')")) << log.All();
+    EXPECT_EQ(store.GetVariable("Where"), LuaValue(8));
+}
+
 } // namespace
 } // namespace gloam::talkwork
