@@ -36,4 +36,20 @@ DoorLeaf::Find(const Component& owner, const Ref<GameObject>& door,
     return std::nullopt;
 }
 
+Step DoorLeaf::Swing(const Component& owner, Ref<GameObject> door, const AnimationClip* clip,
+                     const char* clipSetting, const AudioClip* sound, const char* soundSetting,
+                     bool colliderOff, bool& dclosed, bool endsClosed) {
+    auto leaf = Find(owner, door, {{clipSetting, clip}, {soundSetting, sound}});
+    if (!leaf) co_return;
+    if (colliderOff) leaf->collider->SetEnabled(false);
+    leaf->audio->clip = sound;
+    leaf->audio->PlayOneShot(sound, 1);
+    leaf->animation->clip = clip;
+    leaf->animation->Play();
+    co_await WaitSeconds{clip->length};
+    dclosed = endsClosed;
+    if (colliderOff)
+        if (Collider* c = leaf->collider.Get()) c->SetEnabled(true);
+}
+
 } // namespace gloam

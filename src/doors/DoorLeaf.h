@@ -4,6 +4,7 @@
 #include "host/Animation.h"
 #include "host/Audio.h"
 #include "host/Physics.h"
+#include "host/Step.h"
 
 #include <initializer_list>
 #include <optional>
@@ -22,6 +23,13 @@ struct DoorLeaf {
     static std::optional<DoorLeaf>
     Find(const Component& owner, const Ref<GameObject>& door,
          std::initializer_list<std::pair<const char*, const Asset*>> assets);
+
+    // The swing both scripted doors make: the sound and the clip on the leaf (the collider off
+    // meanwhile when `colliderOff`), a wait of the clip's length in game time, then `dclosed`
+    // becomes `endsClosed`. The step belongs to `owner`, which holds `dclosed`.
+    static Step Swing(const Component& owner, Ref<GameObject> door, const AnimationClip* clip,
+                      const char* clipSetting, const AudioClip* sound, const char* soundSetting,
+                      bool colliderOff, bool& dclosed, bool endsClosed);
 };
 
 } // namespace gloam

@@ -26,27 +26,13 @@ void OpenCloseDoor::opendoor() {
 }
 
 Step OpenCloseDoor::Open() {
-    auto leaf = DoorLeaf::Find(*this, Door, {{"DoorOpen", DoorOpen}, {"openSound", openSound}});
-    if (!leaf) co_return;
-    leaf->collider->SetEnabled(false);
-    leaf->audio->clip = openSound;
-    leaf->audio->PlayOneShot(openSound, 1);
-    leaf->animation->clip = DoorOpen;
-    leaf->animation->Play();
-    co_await WaitSeconds{DoorOpen->length};
-    dclosed = false;
-    if (Collider* c = leaf->collider.Get()) c->SetEnabled(true);
+    return DoorLeaf::Swing(*this, Door, DoorOpen, "DoorOpen", openSound, "openSound", true, dclosed,
+                           false);
 }
 
 Step OpenCloseDoor::Close() {
-    auto leaf = DoorLeaf::Find(*this, Door, {{"DoorClose", DoorClose}, {"closeSound", closeSound}});
-    if (!leaf) co_return;
-    leaf->audio->clip = closeSound;
-    leaf->audio->PlayOneShot(closeSound, 1);
-    leaf->animation->clip = DoorClose;
-    leaf->animation->Play();
-    co_await WaitSeconds{DoorClose->length};
-    dclosed = true;
+    return DoorLeaf::Swing(*this, Door, DoorClose, "DoorClose", closeSound, "closeSound", false,
+                           dclosed, true);
 }
 
 } // namespace gloam

@@ -23,16 +23,8 @@ void OpenDoor::opendoor() {
 }
 
 Step OpenDoor::Open() {
-    auto leaf = DoorLeaf::Find(*this, Door, {{"DoorOpen", DoorOpen}, {"openSound", openSound}});
-    if (!leaf) co_return;
-    leaf->collider->SetEnabled(false);
-    leaf->audio->clip = openSound;
-    leaf->audio->PlayOneShot(openSound, 1);
-    leaf->animation->clip = DoorOpen;
-    leaf->animation->Play();
-    co_await WaitSeconds{DoorOpen->length};
-    dclosed = false;
-    if (Collider* c = leaf->collider.Get()) c->SetEnabled(true);
+    return DoorLeaf::Swing(*this, Door, DoorOpen, "DoorOpen", openSound, "openSound", true, dclosed,
+                           false);
 }
 
 } // namespace gloam
