@@ -1,6 +1,7 @@
 // The saved game when things go wrong or time passes: a process killed while saving, hostile
 // texts in the slot, a save made by an older database, and a save carried to a fresh engine.
 #include "FlowScenes.h"
+#include "kits/talkwork/TalkworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,21 +109,6 @@ TEST(SavedGameCrash, AProcessKilledWhileSavingLeavesTheOldOrTheNewSaveNeverATorn
 
 // ---- hostile texts in the slot
 
-std::string Bytecode() {
-    lua_State* L = luaL_newstate();
-    std::string bytes;
-    if (luaL_loadstring(L, "Variable = {Mood = 'hijacked'}") == LUA_OK)
-        lua_dump(
-            L,
-            [](lua_State*, const void* p, size_t size, void* ud) {
-                static_cast<std::string*>(ud)->append(static_cast<const char*>(p), size);
-                return 0;
-            },
-            &bytes, 0);
-    lua_close(L);
-    return bytes;
-}
-
 std::vector<std::pair<const char*, std::string>> HostileTexts() {
     const std::string change =
         "Variable = {Mood = 'hijacked', SavedLevelName = 'Level2'}\nPersistent = {}\n";
@@ -133,7 +119,8 @@ std::vector<std::pair<const char*, std::string>> HostileTexts() {
         {"a call to io", change + "io.open('/tmp/gloam-hostile', 'w')"},
         {"a call to os", change + "os.execute('true')"},
         {"loading bytecode", change + "load(string.char(27) .. 'Lua')()"},
-        {"bytecode as the text", Bytecode()},
+        {"bytecode as the text",
+         talkwork::testing::CompiledChunk("Variable = {Mood = 'hijacked'}")},
         {"string.dump", change + "string.dump(print)"},
         {"debug", change + "debug.getinfo(1)"},
         {"an endless loop", change + "while true do end"},

@@ -12,14 +12,7 @@ using testing::CompiledChunk;
 using testing::EscapedLiteral;
 using testing::LogRecord;
 using testing::MainDatabase;
-
-VariableStoreSettings TestSettings() {
-    VariableStoreSettings settings;
-    settings.sandbox.memoryLimit = 8u * 1024 * 1024;
-    settings.sandbox.instructionLimit = 5'000'000;
-    settings.sandbox.maxTextSize = 256u * 1024;
-    return settings;
-}
+using testing::TestSettings;
 
 struct HostileText {
     const char* what;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/VariableStore.h"
 
 #include <lua.hpp>
 
@@ -70,6 +71,15 @@ inline DialogueDatabase ParsedDatabase(const std::string& json, const char* file
 }
 
 // The game's main database as the tests know it.
+// Budgets small enough that the hostile texts of the tests stop quickly.
+inline VariableStoreSettings TestSettings() {
+    VariableStoreSettings settings;
+    settings.sandbox.memoryLimit = 8u * 1024 * 1024;
+    settings.sandbox.instructionLimit = 5'000'000;
+    settings.sandbox.maxTextSize = 256u * 1024;
+    return settings;
+}
+
 inline DialogueDatabase MainDatabase() {
     return ParsedDatabase(R"({
       "name": "main",

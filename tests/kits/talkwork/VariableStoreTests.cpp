@@ -14,14 +14,7 @@ namespace {
 using testing::LogRecord;
 using testing::MainDatabase;
 using testing::ParsedDatabase;
-
-VariableStoreSettings TestSettings() {
-    VariableStoreSettings settings;
-    settings.sandbox.memoryLimit = 8u * 1024 * 1024;
-    settings.sandbox.instructionLimit = 5'000'000;
-    settings.sandbox.maxTextSize = 256u * 1024;
-    return settings;
-}
+using testing::TestSettings;
 
 class VariableStoreTest : public ::testing::Test {
 protected:
