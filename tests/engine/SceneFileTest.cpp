@@ -183,3 +183,39 @@ TEST(SceneFiles, AssetFilesOutsideTheGameFolderAreRefused) {
             << g.ProblemText();
     }
 }
+
+TEST(SceneFiles, AnAudioClipFromAWavFileTakesItsLengthAndABrokenOneIsNamed) {
+    TestGame g(Register);
+    // 0.5 s of 16-bit mono at 8 kHz.
+    std::string wav = "RIFF";
+    auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(36 + 8000);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(8000);
+    wav += std::string(8000, '\0');
+    g.WriteText("audio/knock.wav", wav);
+    g.WriteText("audio/broken.wav", "not a sound");
+    g.Asset("audio", "knock", {{"file", "audio/knock.wav"}});
+    g.Scene("S", json::array());
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    EXPECT_FLOAT_EQ(g.world().assets().Get<AudioClip>("knock")->length, 0.5f);
+
+    TestGame bad(Register);
+    bad.WriteText("audio/broken.wav", "not a sound");
+    bad.Asset("audio", "broken", {{"file", "audio/broken.wav"}});
+    bad.Scene("S", json::array());
+    EXPECT_FALSE(bad.Start());
+    EXPECT_NE(bad.ProblemText().find(
+                  "game.json: /assets/audio/broken/file: 'audio/broken.wav': not a WAV file"),
+              std::string::npos)
+        << bad.ProblemText();
+}
