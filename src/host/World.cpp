@@ -447,8 +447,11 @@ void World::RunStep(uint32_t slot) {
     runningDropped_ = prevDropped;
     if (dropped) {
         h.destroy();
-        steps_[slot].handle = {};
-        steps_[slot].owner = nullptr;
+        StepSlot& gone = steps_[slot];
+        gone.handle = {};
+        gone.owner = nullptr;
+        // A wait it reached after being dropped must not resume the slot's next step.
+        if (++gone.generation == 0) gone.generation = 1;
         freeSteps_.push_back(slot);
         return;
     }

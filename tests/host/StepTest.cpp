@@ -108,3 +108,30 @@ TEST(Steps, AOneSecondWaitAtSixtyFramesASecondResumesOnTheSixtiethFrame) {
     StepWorld(w, 1, 1.0 / 60.0);
     EXPECT_FALSE(s.busy);
 }
+
+namespace {
+// Deactivates its own object one frame in, then reaches another wait before it returns.
+class SelfDeactivator : public Behaviour {
+    GLOAM_COMPONENT(SelfDeactivator)
+public:
+    Step Run() {
+        co_await NextFrame{};
+        gameObject().SetActive(false);
+        co_await WaitSeconds{0.3};
+    }
+};
+} // namespace
+
+TEST(Steps, AStepThatDeactivatesItsOwnObjectLeavesNoWaitBehindForTheNextStep) {
+    World w;
+    SelfDeactivator& quitter = w.CreateObject("Quitter").AddComponent<SelfDeactivator>();
+    Stepper& s = w.CreateObject("S").AddComponent<Stepper>();
+    quitter.StartStep(quitter.Run());
+    StepWorld(w, 2, 0.1); // the step ran, deactivated its object and was dropped
+    EXPECT_EQ(w.waitingSteps(), 0u);
+    s.StartStep(s.Wait("a", 1.0));
+    StepWorld(w, 5, 0.1);
+    EXPECT_THAT(s.log, ElementsAre("a.begin")) << "resumed by the dropped step's wait";
+    StepWorld(w, 6, 0.1);
+    EXPECT_THAT(s.log, ElementsAre("a.begin", "a.end"));
+}
