@@ -114,6 +114,8 @@ void World::RefreshActive(GameObject& obj, bool parentActive) {
     if (now == obj.activeInHierarchy_) return;
     obj.activeInHierarchy_ = now;
     for (size_t i = 0; i < obj.components_.size(); ++i) {
+        // A callback that switched the object back has already carried the new state down.
+        if (obj.activeInHierarchy_ != now) return;
         Component& c = *obj.components_[i];
         if (c.removed_) continue;
         if (now) {
@@ -123,8 +125,10 @@ void World::RefreshActive(GameObject& obj, bool parentActive) {
             DropSteps(c);
         }
     }
-    for (size_t i = 0; i < obj.transform_.children_.size(); ++i)
+    for (size_t i = 0; i < obj.transform_.children_.size(); ++i) {
+        if (obj.activeInHierarchy_ != now) return;
         RefreshActive(obj.transform_.children_[i]->gameObject(), now);
+    }
 }
 
 void World::Destroy(GameObject& obj) {

@@ -131,3 +131,36 @@ TEST(Lifecycle, RemovalsQueuedForATreeRemovedAtOnceAreForgotten) {
     EXPECT_EQ(std::count(t.begin(), t.end(), "d.OnDestroy"), 1);
     EXPECT_TRUE(w.roots().empty());
 }
+
+namespace {
+// Switches its own object off from Awake or OnEnable, as a "hidden until called" part does.
+class HidesItself : public Behaviour {
+    GLOAM_COMPONENT(HidesItself)
+public:
+    bool inAwake = false;
+    void Awake() override {
+        if (inAwake) gameObject().SetActive(false);
+    }
+    void OnEnable() override {
+        if (!inAwake) gameObject().SetActive(false);
+    }
+};
+} // namespace
+
+TEST(Lifecycle, AnObjectThatSwitchesItselfOffWhileBeingActivatedKeepsItsChildrenInactive) {
+    for (bool inAwake : {true, false}) {
+        SCOPED_TRACE(inAwake ? "from Awake" : "from OnEnable");
+        World w;
+        std::vector<std::string> t;
+        GameObject& parent = w.CreateObject("P");
+        parent.SetActive(false);
+        parent.AddComponent<HidesItself>([&](HidesItself& h) { h.inAwake = inAwake; });
+        GameObject& child = w.CreateObject("C", &parent.transform());
+        AddRecorder(child, t, "c");
+        parent.SetActive(true);
+        EXPECT_FALSE(parent.activeInHierarchy());
+        EXPECT_FALSE(child.activeInHierarchy());
+        StepWorld(w);
+        EXPECT_TRUE(t.empty()) << t.front();
+    }
+}
