@@ -116,6 +116,8 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
+    // A tree being removed keeps its shape until it is gone, and takes no new members.
+    if (owner_->removed() || (newParent && newParent->owner_->removed())) return;
     for (Transform* t = newParent; t; t = t->parent_)
         if (t == this) return; // never parent under one's own descendant
     const Vec3 wp = position();

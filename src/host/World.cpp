@@ -184,6 +184,14 @@ void World::RemoveNow(GameObject& obj) {
                 ++removedCount_;
             }
         }
+    // Objects created under the tree by its own callbacks go with it.
+    for (GameObject* o : subtree) {
+        std::vector<Ref<GameObject>> late;
+        for (Transform* t : o->transform_.children_)
+            if (!t->gameObject().removed_) late.emplace_back(&t->gameObject());
+        for (auto& r : late)
+            if (GameObject* l = r.Get()) RemoveNow(*l);
+    }
     // Detach from the parent or the root list.
     if (Transform* p = obj.transform_.parent_) {
         std::erase(p->children_, &obj.transform_);

@@ -164,3 +164,50 @@ TEST(Lifecycle, AnObjectThatSwitchesItselfOffWhileBeingActivatedKeepsItsChildren
         EXPECT_TRUE(t.empty()) << t.front();
     }
 }
+
+namespace {
+// On its way out, either leaves its object behind at the root or hangs a new child on it.
+class ClingsOn : public Behaviour {
+    GLOAM_COMPONENT(ClingsOn)
+public:
+    bool detach = false;
+    bool inDisable = false;
+    Ref<GameObject>* late = nullptr;
+    void Act() {
+        if (detach)
+            transform().SetParent(nullptr);
+        else
+            *late = &world().CreateObject("Late", &transform());
+    }
+    void OnDisable() override {
+        if (inDisable) Act();
+    }
+    void OnDestroy() override {
+        if (!inDisable) Act();
+    }
+};
+} // namespace
+
+TEST(Lifecycle, ATreeBeingRemovedCanNeitherLoseNorGainObjectsFromItsCallbacks) {
+    for (bool detach : {true, false})
+        for (bool inDisable : {true, false}) {
+            SCOPED_TRACE(std::string(detach ? "detaching" : "adding a child") + " in " +
+                         (inDisable ? "OnDisable" : "OnDestroy"));
+            World w;
+            GameObject& p = w.CreateObject("P");
+            GameObject& c = w.CreateObject("C", &p.transform());
+            Ref<GameObject> late;
+            c.AddComponent<ClingsOn>([&](ClingsOn& k) {
+                k.detach = detach;
+                k.inDisable = inDisable;
+                k.late = &late;
+            });
+            w.Destroy(p);
+            StepWorld(w, 2);
+            size_t left = 0;
+            w.ForEachObject([&](GameObject& o) { ++left, (void)o.Path(); });
+            EXPECT_EQ(w.roots().size(), 0u);
+            EXPECT_EQ(left, 0u);
+            EXPECT_TRUE(late.IsAbsent());
+        }
+}
