@@ -539,8 +539,8 @@ int World::Deliver(GameObject& obj, MessageId id, const Value& arg) {
             continue;
         }
         try {
-            Step s = op->call(*c, arg);
-            if (!s.Done()) StartStep(*c, std::move(s));
+            // A step that already ended may carry what it threw; StartStep raises it.
+            StartStep(*c, op->call(*c, arg));
         } catch (...) {
             Guard(c, op->name.c_str(), [] { throw; });
         }

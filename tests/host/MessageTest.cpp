@@ -24,9 +24,14 @@ public:
         co_await WaitSeconds{0.1};
         g_heard.push_back(gameObject().name() + ":later.end");
     }
+    Step FailsAtOnce() {
+        throw std::runtime_error("jammed");
+        co_await NextFrame{};
+    }
     const OpTable& Ops() const override {
         static const OpTable t{Bind("Damage", &Ear::Damage), Bind("Ping", &Ear::Ping),
-                               Bind("Named", &Ear::Named), Bind("Later", &Ear::Later)};
+                               Bind("Named", &Ear::Named), Bind("Later", &Ear::Later),
+                               Bind("FailsAtOnce", &Ear::FailsAtOnce)};
         return t;
     }
 };
@@ -91,4 +96,10 @@ TEST(Messages, AnOperationThatReturnsAStepIsStartedAsAStepOfItsComponent) {
     EXPECT_THAT(g_heard, ElementsAre("Root:later.begin"));
     StepWorld(t.w, 2, 0.1);
     EXPECT_THAT(g_heard, ElementsAre("Root:later.begin", "Root:later.end"));
+}
+
+TEST(Messages, AStepOperationThatFailsBeforeItsFirstWaitIsLoggedAsAnError) {
+    Tree t;
+    EXPECT_EQ(t.root.SendMessage("FailsAtOnce"), 1);
+    EXPECT_TRUE(t.log.Contains(LogLevel::Error, "jammed (in FailsAtOnce of Ear on /Root)"));
 }
