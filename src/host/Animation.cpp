@@ -4,6 +4,7 @@
 #include "host/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gloam {
 
@@ -117,10 +118,17 @@ void Animation::Advance(double dt) {
         if (s.playing) {
             const double before = s.time;
             s.time += dt;
+            // A looping clip meets each event once per pass.
+            const double len = s.clip->length;
+            const bool loops = s.clip->loop && len > 0;
+            const double firstPass = loops ? std::floor(before / len) : 0;
+            const double lastPass = loops ? std::floor(s.time / len) : 0;
             for (const auto& e : s.clip->events)
-                if (s.target > 0 && (e.time > before || (before == 0 && e.time == 0)) &&
-                    e.time <= s.time)
-                    fired.push_back(e.op);
+                for (double pass = firstPass; pass <= lastPass; ++pass) {
+                    const double at = e.time + pass * len;
+                    if (s.target > 0 && (at > before || (before == 0 && at == 0)) && at <= s.time)
+                        fired.push_back(e.op);
+                }
             if (!s.clip->loop && s.time >= s.clip->length) s.time = s.clip->length;
             moving = true;
         }

@@ -102,3 +102,19 @@ TEST(Animation, AnEventAtAClipTimeCallsTheNamedOperationOnTheObject) {
     EXPECT_EQ(g.Count("message", {{"name", "Knock"}}), 1u);
     EXPECT_TRUE(g.log().Contains(LogLevel::Error, "Message 'Knock' sent to /Door has no receiver"));
 }
+
+TEST(Animation, ALoopingClipFiresItsEventOnEveryPass) {
+    TestGame g;
+    g.Animation("pace", {{"length", 1},
+                         {"loop", true},
+                         {"events", json::array({{{"time", 0.5}, {"op", "Step"}}})}});
+    g.Scene(
+        "S",
+        json::array(
+            {{{"name", "Walker"},
+              {"components",
+               json::array({{{"type", "Animation"}, {"clip", "pace"}, {"clips", {"pace"}}}})}}}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    g.StepSeconds(3.2, 0.02);
+    EXPECT_EQ(g.Count("message", {{"name", "Step"}}), 3u);
+}
