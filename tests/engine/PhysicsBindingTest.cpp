@@ -145,3 +145,124 @@ TEST(PhysicsBinding, ACollidersFollowItsAnimatedObject) {
     EXPECT_TRUE(
         g.world().physics().Raycast(Vec3(10, 0, 0), Vec3(0, 0, 1), 100, LayerMask::Everything()));
 }
+
+namespace {
+json Ground() {
+    json ground = Box("Ground", {0, -0.5, 0});
+    ground["components"][0]["size"] = {20, 1, 20};
+    return ground;
+}
+json Crate(bool kinematic) {
+    return {{"name", "Crate"},
+            {"position", {0, 5, 0}},
+            {"components", json::array({{{"type", "RigidBody"}, {"isKinematic", kinematic}},
+                                        {{"type", "BoxCollider"}}})}};
+}
+float Height(TestGame& g) {
+    return g.Obj("/Crate").transform().position().y;
+}
+} // namespace
+
+TEST(PhysicsBinding, ABodySwitchedBetweenKinematicAndDynamicFollowsItsNewKind) {
+    TestGame g(Register);
+    g.Scene("S", json::array({Ground(), Crate(true)}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    auto& body = g.Get<RigidBody>("/Crate");
+    g.StepSeconds(1, 0.02);
+    EXPECT_NEAR(Height(g), 5, 1e-4) << "kinematic bodies stay where they are put";
+    body.SetKinematic(false);
+    g.StepSeconds(3, 0.02);
+    EXPECT_NEAR(Height(g), 0.5f, 0.05f) << "dynamic: falls and lands";
+    body.SetKinematic(true);
+    g.Obj("/Crate").transform().SetPosition(Vec3(3, 4, 0));
+    g.StepSeconds(1, 0.02);
+    EXPECT_NEAR(Height(g), 4, 1e-4);
+    auto hit =
+        g.world().physics().Raycast(Vec3(3, 10, 0), Vec3(0, -1, 0), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, 4.5f, 1e-3f);
+}
+
+TEST(PhysicsBinding, ABodyDeactivatedAndActivatedAgainStillFalls) {
+    TestGame g(Register);
+    g.Scene("S", json::array({Ground(), Crate(false)}));
+    ASSERT_TRUE(g.Start());
+    g.Obj("/Crate").SetActive(false);
+    g.StepSeconds(1, 0.02);
+    EXPECT_NEAR(Height(g), 5, 1e-4) << "an inactive body does not move";
+    EXPECT_FALSE(
+        g.world().physics().Raycast(Vec3(0, 10, 0), Vec3(0, -1, 0), 4.6f, LayerMask::Everything()));
+    g.Obj("/Crate").SetActive(true);
+    g.StepSeconds(3, 0.02);
+    EXPECT_NEAR(Height(g), 0.5f, 0.05f);
+}
+
+TEST(PhysicsBinding, AColliderReparentedOntoABodyMovesWithIt) {
+    TestGame g(Register);
+    json cart = {{"name", "Cart"},
+                 {"components", json::array({{{"type", "RigidBody"}, {"isKinematic", true}},
+                                             {{"type", "SphereCollider"}, {"radius", 0.1}}})}};
+    g.Scene("S", json::array({cart, Box("Lid", {0, 0, 5})}));
+    ASSERT_TRUE(g.Start());
+    g.Obj("/Lid").transform().SetParent(&g.Obj("/Cart").transform(), true);
+    g.Obj("/Cart").transform().SetPosition(Vec3(10, 0, 0));
+    g.StepSeconds(0.2, 0.02);
+    PhysicsService& p = g.world().physics();
+    EXPECT_FALSE(p.Raycast(Vec3(0, 0, 1), Vec3(0, 0, 1), 100, LayerMask::Everything()));
+    auto hit = p.Raycast(Vec3(10, 0, 1), Vec3(0, 0, 1), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit->collider->gameObject(), &g.Obj("/Cart/Lid"));
+    ASSERT_NE(hit->rigidbody, nullptr);
+    EXPECT_EQ(&hit->rigidbody->gameObject(), &g.Obj("/Cart"));
+    // And back out: static again, where it was left.
+    g.Obj("/Cart/Lid").transform().SetParent(nullptr, true);
+    g.Obj("/Cart").transform().SetPosition(Vec3(0));
+    g.StepSeconds(0.2, 0.02);
+    hit = p.Raycast(Vec3(10, 0, 1), Vec3(0, 0, 1), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->rigidbody, nullptr);
+}
+
+namespace {
+// Removes whatever enters it, and counts what it saw.
+class Shredder : public Behaviour {
+    GLOAM_COMPONENT(Shredder)
+public:
+    int enter = 0, exit = 0;
+    void OnTriggerEnter(Collider& other) override {
+        ++enter;
+        world().Destroy(other.gameObject());
+    }
+    void OnTriggerExit(Collider&) override { ++exit; }
+};
+} // namespace
+
+TEST(PhysicsBinding, ObjectsRemovedInsideATriggerCallbackLeaveTheZoneQuietly) {
+    TestGame g([](Registry& r) {
+        Register(r);
+        r.Add<Shredder>();
+    });
+    json zone = Box("Zone", {0, 0, 0}, 0, json::array({{{"type", "Shredder"}}}));
+    zone["components"][0]["isTrigger"] = true;
+    zone["components"][0]["size"] = {4, 4, 4};
+    auto ball = [](const std::string& name, float x) {
+        return json{{"name", name},
+                    {"position", {x, 0, -5}},
+                    {"components", json::array({{{"type", "RigidBody"}, {"isKinematic", true}},
+                                                {{"type", "SphereCollider"}, {"radius", 0.25}},
+                                                {{"type", "TriggerCounter"}}})}};
+    };
+    g.Scene("S", json::array({zone, ball("A", -1), ball("B", 1)}));
+    ASSERT_TRUE(g.Start());
+    g.Step(2, 0.02);
+    g.Obj("/A").transform().SetPosition(Vec3(-1, 0, 0));
+    g.Obj("/B").transform().SetPosition(Vec3(1, 0, 0));
+    g.Step(3, 0.02);
+    auto& shredder = g.Get<Shredder>("/Zone");
+    EXPECT_EQ(shredder.enter, 2);
+    EXPECT_EQ(g.world().Find("/A"), nullptr);
+    EXPECT_EQ(g.world().Find("/B"), nullptr);
+    g.Step(3, 0.02);
+    EXPECT_EQ(shredder.enter, 2);
+    EXPECT_FALSE(g.log().Contains(LogLevel::Error, ""));
+}
