@@ -2,8 +2,10 @@
 #include "engine/Game.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace gloam {
@@ -28,12 +30,38 @@ std::optional<json> Game::ReadJson(const fs::path& full, const std::string& show
     }
     std::stringstream ss;
     ss << in.rdbuf();
+    const std::string text = ss.str();
+    // Copying and printing a tree recurse once per level; deeper files are refused unread.
+    size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    if (deepest > kMaxJsonDepth) {
+        diag.Add(shown, "",
+                 "nests deeper than " + std::to_string(kMaxJsonDepth) + " levels of [ and {");
+        return std::nullopt;
+    }
     try {
-        return json::parse(ss.str());
+        return json::parse(text);
     } catch (const json::parse_error& e) {
         diag.Add(shown, "",
                  std::string("not valid JSON (at byte ") + std::to_string(e.byte) +
                      "): " + e.what());
+    } catch (const json::exception& e) { // a number too large for a double
+        diag.Add(shown, "", std::string("not valid JSON: ") + e.what());
     }
     return std::nullopt;
 }
@@ -101,10 +129,15 @@ const json* Game::SceneFile(std::string_view name) const {
     return it == sceneFiles_.end() ? nullptr : &it->second;
 }
 
+// A number that fits a float; larger ones would turn into infinities in the clips.
+static bool FloatNumber(const json& j) {
+    return j.is_number() && std::abs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 static std::optional<Vec3> Vec3Of(const json& j) {
     if (!j.is_array() || j.size() != 3) return std::nullopt;
     for (auto& e : j)
-        if (!e.is_number()) return std::nullopt;
+        if (!FloatNumber(e)) return std::nullopt;
     return Vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
 }
 
@@ -130,7 +163,7 @@ void Game::LoadAudio(const json& j, Diagnostics& diag) {
                 else
                     diag.Add("game.json", at + "/file", "'" + clip->file + "': " + why);
             }
-        } else if (entry.is_object() && entry.contains("length") && entry["length"].is_number() &&
+        } else if (entry.is_object() && entry.contains("length") && FloatNumber(entry["length"]) &&
                    entry["length"].get<double>() >= 0) {
             clip->length = entry["length"].get<float>();
         } else {
@@ -149,19 +182,36 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
     }
     for (auto& [name, entry] : j.items()) {
         const std::string at = "/assets/animations/" + name;
-        if (!entry.is_object() || !entry.contains("length") || !entry["length"].is_number()) {
+        if (!entry.is_object() || !entry.contains("length") || !FloatNumber(entry["length"]) ||
+            entry["length"].get<double>() < 0) {
             diag.Add("game.json", at, "expected {\"length\": seconds, \"tracks\": [...]}");
             continue;
         }
+        bool ok = true;
+        auto check = [&](const char* key, bool (json::*is)() const noexcept, const char* what) {
+            if (!entry.contains(key) || (entry[key].*is)()) return;
+            diag.Add("game.json", at + "/" + key, what);
+            ok = false;
+        };
+        check("loop", &json::is_boolean, "expected true or false");
+        check("tracks", &json::is_array, "expected a list of tracks");
+        check("events", &json::is_array, "expected a list of events");
+        if (!ok) continue;
         auto clip = std::make_unique<AnimationClip>();
         clip->name = name;
         clip->length = entry["length"].get<float>();
         clip->loop = entry.value("loop", false);
-        bool ok = true;
         const json tracks = entry.value("tracks", json::array());
         for (size_t ti = 0; ti < tracks.size(); ++ti) {
             const json& t = tracks[ti];
             const std::string tat = at + "/tracks/" + std::to_string(ti);
+            if (!t.is_object() || (t.contains("path") && !t["path"].is_string())) {
+                diag.Add("game.json", tat,
+                         "expected {\"path\": \"Child/Name\", \"position\": [...], "
+                         "\"rotation\": [...]}");
+                ok = false;
+                continue;
+            }
             AnimationClip::Track track;
             track.path = t.value("path", "");
             // Keys: [[time, [x, y, z]], ...]; rotations are Euler degrees.
@@ -176,7 +226,8 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
                 for (size_t k = 0; k < list.size(); ++k) {
                     const json& key = list[k];
                     std::optional<Vec3> v;
-                    if (key.is_array() && key.size() == 2 && key[0].is_number()) v = Vec3Of(key[1]);
+                    if (key.is_array() && key.size() == 2 && FloatNumber(key[0]))
+                        v = Vec3Of(key[1]);
                     if (!v) {
                         diag.Add("game.json", tat + "/" + channel + "/" + std::to_string(k),
                                  "expected [time, [x, y, z]]");
@@ -199,7 +250,7 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
         const json events = entry.value("events", json::array());
         for (size_t ei = 0; ei < events.size(); ++ei) {
             const json& e = events[ei];
-            if (!e.is_object() || !e.contains("time") || !e["time"].is_number() ||
+            if (!e.is_object() || !e.contains("time") || !FloatNumber(e["time"]) ||
                 !e.contains("op") || !e["op"].is_string()) {
                 diag.Add("game.json", at + "/events/" + std::to_string(ei),
                          "expected {\"time\": seconds, \"op\": name}");
@@ -269,7 +320,10 @@ bool Game::Load(const fs::path& dir, Diagnostics& diag) {
         return false;
     }
     manifest_ = *manifest;
-    title_ = manifest_.value("title", "Gloam");
+    if (manifest_.contains("title") && !manifest_["title"].is_string())
+        diag.Add("game.json", "/title", "expected the game's title as a text");
+    else
+        title_ = manifest_.value("title", "Gloam");
     const json scenes = manifest_.value("scenes", json::array());
     if (!scenes.is_array() || scenes.empty())
         diag.Add("game.json", "/scenes", "expected a list of at least one scene name");
@@ -285,6 +339,8 @@ bool Game::Load(const fs::path& dir, Diagnostics& diag) {
             scenes_.push_back(scenes[i].get<std::string>());
         }
     const json assets = manifest_.value("assets", json::object());
+    if (!assets.is_object())
+        diag.Add("game.json", "/assets", "expected an object of asset groups (audio, ...)");
     if (assets.contains("audio")) LoadAudio(assets["audio"], diag);
     if (assets.contains("animations")) LoadAnimations(assets["animations"], diag);
     if (assets.contains("templates")) LoadTemplates(assets["templates"], diag);

@@ -40,6 +40,8 @@ public:
                                                  Diagnostics& diag) const;
 
     static bool ValidSceneName(std::string_view name);
+    // Deepest nesting of lists and objects a content file may have.
+    static constexpr size_t kMaxJsonDepth = 256;
     // Reads and parses a JSON file of the game folder; reports where a parse fails.
     static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& full,
                                                   const std::string& shown, Diagnostics& diag);

@@ -26,7 +26,13 @@ static std::string PointerPart(std::string_view name) {
 
 static std::string Shown(const json& j) {
     std::string s = j.dump();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    if (s.size() > 40) {
+        // Cut between characters, never inside one: the message is UTF-8 in the trace too.
+        size_t cut = 37;
+        while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+            --cut;
+        s = s.substr(0, cut) + "...";
+    }
     return s;
 }
 
@@ -93,11 +99,16 @@ void JsonReader::Field(std::string_view name, uint32_t& v) {
         Error(p, "expected a whole number from 0 to 4294967295, got " + Shown(*j));
 }
 
+// A number a float holds; a larger one would silently become infinity.
+static bool FloatNumber(const json& j) {
+    return j.is_number() && std::abs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 void JsonReader::Field(std::string_view name, float& v) {
     std::string p;
     const json* j = Lookup(name, p);
     if (!j) return;
-    if (j->is_number())
+    if (FloatNumber(*j))
         v = j->get<float>();
     else
         Error(p, "expected a number, got " + Shown(*j));
@@ -116,7 +127,7 @@ void JsonReader::Field(std::string_view name, std::string& v) {
 static bool Numbers(const json& j, size_t minCount, size_t maxCount, float* out) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return false;
+        if (!FloatNumber(j[i])) return false;
         out[i] = j[i].get<float>();
     }
     return true;

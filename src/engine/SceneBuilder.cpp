@@ -1,6 +1,9 @@
 // Object trees from JSON.
 #include "engine/SceneBuilder.h"
 
+#include <cmath>
+#include <limits>
+
 namespace gloam {
 
 using nlohmann::json;
@@ -68,8 +71,9 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
 
 static bool Vec3From(const json& j, Vec3& out) {
     if (!j.is_array() || j.size() != 3) return false;
-    for (auto& e : j)
-        if (!e.is_number()) return false;
+    for (auto& e : j) // numbers past a float's range would place the object at infinity
+        if (!e.is_number() || std::abs(e.get<double>()) > std::numeric_limits<float>::max())
+            return false;
     out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
     return true;
 }
