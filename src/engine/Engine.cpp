@@ -68,12 +68,16 @@ bool Engine::ReplaceScenes(const std::string& name) {
                            "' couldn't be loaded: its file did not load (run gloam check)");
         return false;
     }
-    // Everything but the objects kept across loads goes, at once and with its callbacks.
-    std::vector<Ref<GameObject>> old;
-    for (GameObject* r : world_.roots())
-        if (r->scene() >= 0) old.emplace_back(r);
-    for (auto& r : old)
-        if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+    // Everything but the objects kept across loads goes, at once and with its callbacks;
+    // objects those callbacks create in the old scene go too.
+    for (int round = 0; round < 16; ++round) {
+        std::vector<Ref<GameObject>> old;
+        for (GameObject* r : world_.roots())
+            if (r->scene() >= 0) old.emplace_back(r);
+        if (old.empty()) break;
+        for (auto& r : old)
+            if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+    }
     world_.SetCurrentScene(++sceneCounter_);
     Diagnostics diag;
     auto roots = builder_.Build((*file)["objects"], game_.SceneFileName(name), "/objects", diag);

@@ -73,3 +73,23 @@ TEST(SceneLoading, ATemplateIsSpawnedAtAPoseWithItsHandlesInsideItsOwnTree) {
     EXPECT_EQ(g.Count("spawn", {{"template", "Spark"}}), 2u);
     EXPECT_EQ(g.Count("audio.play", {{"clip", "pop"}}), 2u);
 }
+
+namespace {
+// Leaves something behind at the root when it goes, as a crate dropping its debris does.
+class LeavesDebris : public Behaviour {
+    GLOAM_COMPONENT(LeavesDebris)
+public:
+    void OnDestroy() override { world().CreateObject("Debris"); }
+};
+} // namespace
+
+TEST(SceneLoading, ObjectsSpawnedWhileTheOldSceneGoesDoNotLeakIntoTheNewOne) {
+    TestGame g([](Registry& r) { r.Add<LeavesDebris>(); });
+    g.Scene("A", json::array({{{"name", "Crate"}, {"components", {{{"type", "LeavesDebris"}}}}}}))
+        .Scene("B", One("InB"));
+    ASSERT_TRUE(g.Start("A")) << g.ProblemText();
+    g.world().scenes().LoadSceneAsync("B");
+    g.Step();
+    EXPECT_NE(g.world().Find("/InB"), nullptr);
+    EXPECT_EQ(g.world().Find("/Debris"), nullptr);
+}
