@@ -1,6 +1,7 @@
 // Object trees from JSON.
 #include "engine/SceneBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,7 +48,9 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     const size_t before = diag.Count();
     world_.BeginLoad();
     pending_.clear();
+    expanding_.assign(1, &t);
     GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
+    expanding_.clear();
     if (root) {
         if (parent) {
             root->transform().SetPosition(position);
@@ -91,11 +94,17 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
     }
     // An entry naming a template takes the template's tree, with this entry's keys on top.
     json j = jIn;
+    const Template* t = nullptr;
     if (jIn.contains("template")) {
         const json& tn = jIn["template"];
-        const Template* t = tn.is_string() ? assets_.Get<Template>(tn.get<std::string>()) : nullptr;
+        t = tn.is_string() ? assets_.Get<Template>(tn.get<std::string>()) : nullptr;
         if (!t || !t->root) {
             diag.Add(file, path + "/template", "no template named " + tn.dump() + " in game.json");
+            return nullptr;
+        }
+        // A template inside itself would grow without end (two copies per level: 2^64).
+        if (std::find(expanding_.begin(), expanding_.end(), t) != expanding_.end()) {
+            diag.Add(file, path + "/template", "the template " + tn.dump() + " contains itself");
             return nullptr;
         }
         j = *t->root;
@@ -111,6 +120,11 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
             }
         }
     }
+    struct Expanding {
+        std::vector<const Template*>& list;
+        ~Expanding() { list.pop_back(); }
+    } expanding{expanding_};
+    expanding_.push_back(t);
     for (auto& [k, v] : j.items())
         if (!kObjectKeys.count(k))
             diag.Add(file, path + "/" + k,

@@ -34,6 +34,7 @@ private:
     const Registry& registry_;
     const Assets& assets_;
     std::vector<JsonReader::PendingHandle> pending_;
+    std::vector<const Template*> expanding_; // templates being built, outermost first
 };
 
 } // namespace gloam

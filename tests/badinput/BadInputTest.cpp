@@ -9,6 +9,7 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
 #include "kits/talkwork/DialogueDatabase.h"
+#include "support/TestGame.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -443,6 +444,24 @@ TEST(BadInput, PreferenceStoreMutationsOpenOrAreRefused) {
             ADD_FAILURE() << what << ": exception escaped: " << e.what();
         }
     }
+}
+
+// Two copies of itself per level would be 2^64 objects: the load never ended.
+TEST(BadInput, ATemplateInsideItselfIsReportedWhereItIsNamed) {
+    test::TestGame g;
+    const json self = {{"name", "c"}, {"template", "A"}};
+    g.TemplateAsset("A", {{"name", "A"}, {"children", json::array({self, self})}})
+        .Scene("S", json::array({{{"name", "X"}, {"template", "A"}}}));
+    EXPECT_FALSE(g.Start());
+    EXPECT_TRUE(g.log().Contains(
+        LogLevel::Error,
+        "scenes/S.json: /objects/0/children/1/template: the template \"A\" contains itself"));
+    Diagnostics diag;
+    Engine::CheckTemplate(g.engine().game(), GameRegistry(),
+                          *g.engine().game().assets().Get<Template>("A"), diag);
+    ASSERT_FALSE(diag.Empty());
+    EXPECT_EQ(diag.All()[0].Text(),
+              "templates/A.json: /children/0/template: the template \"A\" contains itself");
 }
 
 } // namespace
