@@ -134,11 +134,12 @@ void Engine::Frame(double dt) {
     w.ResumeSteps();
     w.RunGUI();
     w.EndFrame();
-    while (!pendingLoads_.empty()) {
-        std::string name = std::move(pendingLoads_.front());
-        pendingLoads_.pop_front();
+    // Loads asked for by the new scene's own callbacks wait for the next frame, so a scene
+    // that loads itself as it wakes cannot hold the frame forever.
+    std::deque<std::string> loads;
+    loads.swap(pendingLoads_);
+    for (const std::string& name : loads)
         ReplaceScenes(name);
-    }
     w.input().NewFrame();
 }
 

@@ -93,3 +93,28 @@ TEST(SceneLoading, ObjectsSpawnedWhileTheOldSceneGoesDoNotLeakIntoTheNewOne) {
     EXPECT_NE(g.world().Find("/InB"), nullptr);
     EXPECT_EQ(g.world().Find("/Debris"), nullptr);
 }
+
+namespace {
+int g_awakenings = 0;
+// Asks for its own scene again as soon as it wakes, a few times over.
+class Reloader : public Behaviour {
+    GLOAM_COMPONENT(Reloader)
+public:
+    void Awake() override {
+        if (++g_awakenings < 4) world().scenes().LoadSceneAsync("A");
+    }
+};
+} // namespace
+
+TEST(SceneLoading, ALoadAskedForWhileASceneIsBeingReplacedWaitsForTheNextFrame) {
+    g_awakenings = 0;
+    TestGame g([](Registry& r) { r.Add<Reloader>(); });
+    g.Scene("A", json::array({{{"name", "R"}, {"components", {{{"type", "Reloader"}}}}}}));
+    ASSERT_TRUE(g.Start("A")) << g.ProblemText();
+    EXPECT_EQ(g_awakenings, 1);
+    for (int frame = 1; frame <= 3; ++frame) {
+        g.Step();
+        EXPECT_EQ(g_awakenings, 1 + frame) << "frame " << frame;
+        EXPECT_EQ(g.world().scenes().IsLoading(), frame < 3) << "frame " << frame;
+    }
+}
