@@ -135,7 +135,7 @@ std::string Text(const json& doc) {
     std::string s = doc.dump(1, ' ', false, json::error_handler_t::replace);
     const std::string placeholder = json(kDeep).dump();
     for (size_t at; (at = s.find(placeholder)) != std::string::npos;)
-        s.replace(at, placeholder.size(), std::string(20000, '[') + std::string(20000, ']'));
+        s.replace(at, placeholder.size(), std::string(200000, '[') + std::string(200000, ']'));
     return s;
 }
 

@@ -2,6 +2,7 @@
 // JSON pointer of the offending value.
 #include "kits/talkwork/DialogueDatabase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -55,6 +56,31 @@ std::string ParseMessage(std::string_view what) {
     if (at != std::string_view::npos) return std::string(what.substr(at + 3));
     const std::size_t close = what.find("] ");
     return std::string(close != std::string_view::npos ? what.substr(close + 2) : what);
+}
+
+// Deepest nesting of lists and objects read; copying a conversation recurses once per level,
+// so a deeper file would overflow the stack.
+constexpr std::size_t kMaxDepth = 256;
+
+std::size_t NestingDepth(std::string_view text) {
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 class Reader {
@@ -184,6 +210,13 @@ std::string DatabaseLoadResult::ErrorText() const {
 DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName) {
     DatabaseLoadResult result;
     Reader reader(fileName);
+    if (NestingDepth(text) > kMaxDepth) {
+        reader.Error("",
+                     "lists and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+        result.errors = std::move(reader.errors);
+        result.problems = std::move(reader.problems);
+        return result;
+    }
     json root;
     try {
         root = json::parse(text.begin(), text.end());
