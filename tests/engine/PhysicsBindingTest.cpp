@@ -266,3 +266,21 @@ TEST(PhysicsBinding, ObjectsRemovedInsideATriggerCallbackLeaveTheZoneQuietly) {
     EXPECT_EQ(shredder.enter, 2);
     EXPECT_FALSE(g.log().Contains(LogLevel::Error, ""));
 }
+
+TEST(PhysicsBinding, AColliderGrowsAndMovesWithItsParentsScale) {
+    TestGame g(Register);
+    json big = {{"name", "Big"}, {"children", json::array({Box("Wall", {0, 0, 5})})}};
+    g.Scene("S", json::array({big}));
+    ASSERT_TRUE(g.Start());
+    g.Obj("/Big").transform().SetLocalScale(Vec3(2));
+    auto hit = g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 9, 1e-3f);
+    // Scaled again, this time through a new parent that is already large.
+    GameObject& huge = g.world().CreateObject("Huge");
+    huge.transform().SetLocalScale(Vec3(3));
+    g.Obj("/Big/Wall").transform().SetParent(&huge.transform(), false);
+    hit = g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything());
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 13.5f, 1e-3f);
+}
