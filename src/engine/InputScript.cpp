@@ -5,6 +5,8 @@
 #include "host/Button.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace gloam {
 
@@ -20,7 +22,10 @@ bool InputScript::Load(const std::filesystem::path& file, Diagnostics& diag) {
 
 static bool IsVec(const json& j, size_t n) {
     if (!j.is_array() || j.size() != n) return false;
-    return std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); });
+    // Each a float: larger numbers would put the pointer or an object at infinity.
+    return std::all_of(j.begin(), j.end(), [](const json& e) {
+        return e.is_number() && std::abs(e.get<double>()) <= std::numeric_limits<float>::max();
+    });
 }
 
 bool InputScript::Parse(const json& events, const std::string& file, Diagnostics& diag) {

@@ -446,6 +446,42 @@ TEST(BadInput, PreferenceStoreMutationsOpenOrAreRefused) {
     }
 }
 
+bool AnyErrorStartsWith(const MemoryLogSink& log, const std::string& prefix) {
+    for (auto& line : log.lines)
+        if (line.level == LogLevel::Error && line.text.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// A double past a float's range used to become an infinite position, size or pointer.
+TEST(BadInput, NumbersPastAFloatAreReportedWhereTheyAre) {
+    struct Case {
+        json object;
+        std::string where;
+    };
+    const Case cases[] = {
+        {{{"name", "A"}, {"position", {1e300, 0, 0}}}, "scenes/S.json: /objects/0/position:"},
+        {{{"name", "A"}, {"scale", {1, -1e39, 1}}}, "scenes/S.json: /objects/0/scale:"},
+        {{{"name", "A"},
+          {"components", json::array({{{"type", "BoxCollider"}, {"size", {1e39, 1, 1}}}})}},
+         "scenes/S.json: /objects/0/components/0/size:"},
+    };
+    for (const Case& c : cases) {
+        test::TestGame g;
+        g.Scene("S", json::array({c.object}));
+        EXPECT_FALSE(g.Start()) << c.where;
+        EXPECT_TRUE(AnyErrorStartsWith(g.log(), c.where)) << c.where;
+    }
+    const json script =
+        json::array({{{"at", 0}, {"teleport", {{"object", "/A"}, {"position", {1e300, 0, 0}}}}},
+                     {{"at", 0}, {"mouse", {{"pos", {1e39, 0}}}}}});
+    InputScript input;
+    Diagnostics diag;
+    EXPECT_FALSE(input.Parse(script, "in.json", diag));
+    ASSERT_EQ(diag.Count(), 2u);
+    EXPECT_EQ(diag.All()[0].path, "/0/teleport");
+    EXPECT_EQ(diag.All()[1].path, "/1/mouse");
+}
+
 // Two copies of itself per level would be 2^64 objects: the load never ended.
 TEST(BadInput, ATemplateInsideItselfIsReportedWhereItIsNamed) {
     test::TestGame g;
