@@ -15,6 +15,8 @@ using nlohmann::json;
 static const char* const kKinds[] = {"press", "release",  "click",     "call",   "mouse",
                                      "touch", "teleport", "timeScale", "screen", "load"};
 
+static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
+
 bool InputScript::Load(const std::filesystem::path& file, Diagnostics& diag) {
     auto j = Game::ReadJson(file, file.string(), diag);
     return j && Parse(*j, file.string(), diag);
@@ -72,10 +74,15 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
             ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
                  b.contains("op") && b["op"].is_string();
         else if (kind == "mouse")
-            ok = b.is_object() && b.contains("pos") && IsVec(b["pos"], 2);
+            ok = b.is_object() && b.contains("pos") && IsVec(b["pos"], 2) &&
+                 (!b.contains("down") || b["down"].is_number_integer()) &&
+                 (!b.contains("up") || b["up"].is_number_integer());
         else if (kind == "touch")
             ok = b.is_object() && b.contains("id") && b["id"].is_number_integer() &&
-                 b.contains("pos") && IsVec(b["pos"], 2);
+                 b.contains("pos") && IsVec(b["pos"], 2) &&
+                 (!b.contains("phase") ||
+                  (b["phase"].is_string() && std::find(std::begin(kPhases), std::end(kPhases),
+                                                       b["phase"]) != std::end(kPhases)));
         else if (kind == "teleport")
             ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
                  (!b.contains("position") || IsVec(b["position"], 3)) &&

@@ -391,19 +391,45 @@ TEST(BadInput, DialogueDatabaseMutationsLoadOrNameTheirProblem) {
 }
 
 TEST(BadInput, InputScriptMutationsAreRefusedWithTheirPathOrPlay) {
-    for (const char* tour : {"Doors", "Range"}) {
-        GameCopy copy;
-        const fs::path file = copy.dir() / "tours" / (std::string(tour) + ".json");
-        const std::string original = ReadText(file);
+    // The two tours, and a script with one event of every kind the tours do not use.
+    const json everyKind =
+        json::array({{{"at", 0}, {"screen", {{"width", 640}, {"height", 480}}}},
+                     {{"at", 0}, {"mouse", {{"pos", {100, 80}}, {"down", 0}}}},
+                     {{"at", 0}, {"mouse", {{"pos", {120, 80}}, {"up", 0}}}},
+                     {{"at", 0}, {"touch", {{"id", 1}, {"pos", {100, 80}}, {"phase", "began"}}}},
+                     {{"at", 0}, {"touch", {{"id", 1}, {"pos", {110, 80}}, {"phase", "ended"}}}},
+                     {{"at", 0}, {"click", "/Player"}},
+                     {{"at", 0}, {"call", {{"object", "/Player"}, {"op", "Damage"}, {"arg", 5}}}},
+                     {{"at", 0}, {"timeScale", 0.5}},
+                     {{"at", 0}, {"load", "Range"}, {"note", "last"}}});
+    const std::pair<std::string, std::string> scripts[] = {
+        {"Doors", ReadText(kContent / "tours/Doors.json")},
+        {"Range", ReadText(kContent / "tours/Range.json")},
+        {"Doors", everyKind.dump(1)}};
+    GameCopy copy;
+    const fs::path file = copy.dir() / "script.json";
+    for (const auto& [scene, original] : scripts) {
         const json doc = json::parse(original);
         const auto paths = Paths(doc);
         std::mt19937 rng(5);
-        for (int i = 0; i < Scaled(250); ++i) {
+        static const std::vector<json> odd = OddValues();
+        for (size_t i = 0; i < paths.size(); ++i) { // every path once with another type
+            json m = doc;
+            json v = odd[(i * 7) % odd.size()];
+            while (v.type() == m[paths[i]].type())
+                v = odd[rng() % odd.size()];
+            m[paths[i]] = v;
+            WriteText(file, Text(m));
+            RunGame(copy.dir(), scene,
+                    "script for " + scene + ": " + paths[i].to_string() + " = " + Shown(v),
+                    Check::None, &file);
+        }
+        for (int i = 0; i < Scaled(120); ++i) {
             std::string what;
             std::string text =
                 i % 2 ? MutateTree(doc, paths, rng, what) : MutateBytes(original, rng, what);
             WriteText(file, text);
-            RunGame(copy.dir(), tour, std::string(tour) + " tour " + what, Check::None, &file);
+            RunGame(copy.dir(), scene, "script for " + scene + ": " + what, Check::None, &file);
         }
     }
 }
