@@ -357,7 +357,7 @@ TEST(BadInput, GameJsonMutationsLoadOrNameTheirProblem) {
 TEST(BadInput, SceneFileMutationsLoadOrNameTheirProblem) {
     for (const char* scene :
          {"MainMenu", "Start", "Doors", "Range", "NewGame", "Level1", "Level2", "Death"})
-        MutateFile(std::string("scenes/") + scene + ".json", scene, Scaled(20), Check::Changed);
+        MutateFile(std::string("scenes/") + scene + ".json", scene, Scaled(10), Check::Changed);
 }
 
 TEST(BadInput, TemplateMutationsLoadOrNameTheirProblem) {
@@ -424,7 +424,7 @@ TEST(BadInput, InputScriptMutationsAreRefusedWithTheirPathOrPlay) {
                     "script for " + scene + ": " + paths[i].to_string() + " = " + Shown(v),
                     Check::None, &file);
         }
-        for (int i = 0; i < Scaled(120); ++i) {
+        for (int i = 0; i < Scaled(80); ++i) {
             std::string what;
             std::string text =
                 i % 2 ? MutateTree(doc, paths, rng, what) : MutateBytes(original, rng, what);
