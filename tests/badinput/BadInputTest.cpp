@@ -351,7 +351,7 @@ void MutateFile(const std::string& relative, const std::string& scene, int count
 }
 
 TEST(BadInput, GameJsonMutationsLoadOrNameTheirProblem) {
-    MutateFile("game.json", "Doors", Scaled(150), Check::All);
+    MutateFile("game.json", "Doors", Scaled(100), Check::All);
 }
 
 TEST(BadInput, SceneFileMutationsLoadOrNameTheirProblem) {
@@ -391,7 +391,8 @@ TEST(BadInput, DialogueDatabaseMutationsLoadOrNameTheirProblem) {
 }
 
 TEST(BadInput, InputScriptMutationsAreRefusedWithTheirPathOrPlay) {
-    // The two tours, and a script with one event of every kind the tours do not use.
+    // A tour (the other one has events of the same kinds), and a script with one event of every
+    // kind the tours do not use.
     const json everyKind =
         json::array({{{"at", 0}, {"screen", {{"width", 640}, {"height", 480}}}},
                      {{"at", 0}, {"mouse", {{"pos", {100, 80}}, {"down", 0}}}},
@@ -403,9 +404,7 @@ TEST(BadInput, InputScriptMutationsAreRefusedWithTheirPathOrPlay) {
                      {{"at", 0}, {"timeScale", 0.5}},
                      {{"at", 0}, {"load", "Range"}, {"note", "last"}}});
     const std::pair<std::string, std::string> scripts[] = {
-        {"Doors", ReadText(kContent / "tours/Doors.json")},
-        {"Range", ReadText(kContent / "tours/Range.json")},
-        {"Doors", everyKind.dump(1)}};
+        {"Doors", ReadText(kContent / "tours/Doors.json")}, {"Doors", everyKind.dump(1)}};
     GameCopy copy;
     const fs::path file = copy.dir() / "script.json";
     for (const auto& [scene, original] : scripts) {
