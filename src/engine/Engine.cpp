@@ -28,14 +28,8 @@ Engine::~Engine() {
 
 bool Engine::LoadGame(const std::filesystem::path& dir, Diagnostics& diag) {
     if (!game_.Load(dir, diag)) return false;
-    const nlohmann::json& q = game_.manifest().value("quality", nlohmann::json::object());
-    if (q.is_object() && q.contains("names") && q["names"].is_array() && !q["names"].empty()) {
-        qualityNames_.clear();
-        for (auto& n : q["names"])
-            qualityNames_.push_back(n.is_string() ? n.get<std::string>() : n.dump());
-    }
-    if (q.is_object() && q.contains("default") && q["default"].is_number_integer())
-        quality_ = q["default"].get<int>();
+    qualityNames_ = game_.qualityNames();
+    quality_ = game_.qualityDefault();
     return true;
 }
 

@@ -120,6 +120,43 @@ std::optional<double> WavLength(const fs::path& file, std::string& why) {
     return std::nullopt;
 }
 
+// "quality": {"names": ["Low", "Medium", "High"], "default": 2}; both keys may be left out.
+void Game::LoadQuality(Diagnostics& diag) {
+    if (!manifest_.contains("quality")) return;
+    const json& q = manifest_["quality"];
+    if (!q.is_object()) {
+        diag.Add("game.json", "/quality",
+                 "expected {\"names\": [\"Low\", ...], \"default\": level}");
+        return;
+    }
+    if (q.contains("names")) {
+        const json& names = q["names"];
+        const bool texts =
+            names.is_array() && !names.empty() &&
+            std::all_of(names.begin(), names.end(), [](const json& n) { return n.is_string(); });
+        if (texts) {
+            qualityNames_.clear();
+            for (const json& n : names)
+                qualityNames_.push_back(n.get<std::string>());
+        } else {
+            diag.Add("game.json", "/quality/names", "expected a list of one or more level names");
+        }
+    }
+    if (q.contains("default")) {
+        const json& d = q["default"];
+        const int last = static_cast<int>(qualityNames_.size()) - 1;
+        if (d.is_number_integer() && d.get<int64_t>() >= 0 && d.get<int64_t>() <= last)
+            qualityDefault_ = d.get<int>();
+        else
+            diag.Add("game.json", "/quality/default",
+                     "expected a level from 0 to " + std::to_string(last));
+    }
+    for (auto& [k, v] : q.items())
+        if (k != "names" && k != "default")
+            diag.Add("game.json", "/quality/" + k,
+                     "unknown key '" + k + "'; expected names or default");
+}
+
 bool Game::HasScene(std::string_view name) const {
     return std::find(scenes_.begin(), scenes_.end(), name) != scenes_.end();
 }
@@ -338,6 +375,7 @@ bool Game::Load(const fs::path& dir, Diagnostics& diag) {
             }
             scenes_.push_back(scenes[i].get<std::string>());
         }
+    LoadQuality(diag);
     const json assets = manifest_.value("assets", json::object());
     if (!assets.is_object())
         diag.Add("game.json", "/assets", "expected an object of asset groups (audio, ...)");

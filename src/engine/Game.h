@@ -21,6 +21,9 @@ public:
     bool Load(const std::filesystem::path& dir, Diagnostics& diag);
 
     const std::string& title() const { return title_; }
+    // The quality levels' names and the level a new install starts at.
+    const std::vector<std::string>& qualityNames() const { return qualityNames_; }
+    int qualityDefault() const { return qualityDefault_; }
     const std::vector<std::string>& sceneNames() const { return scenes_; }
     bool HasScene(std::string_view name) const;
     // The parsed scene file; nullptr for a name not in the list or a file that did not parse.
@@ -47,6 +50,7 @@ public:
                                                   const std::string& shown, Diagnostics& diag);
 
 private:
+    void LoadQuality(Diagnostics& diag);
     void LoadAudio(const nlohmann::json& j, Diagnostics& diag);
     void LoadAnimations(const nlohmann::json& j, Diagnostics& diag);
     void LoadTemplates(const nlohmann::json& j, Diagnostics& diag);
@@ -54,6 +58,8 @@ private:
 
     std::filesystem::path dir_;
     std::string title_;
+    std::vector<std::string> qualityNames_{"Low", "Medium", "High"};
+    int qualityDefault_ = 2;
     std::vector<std::string> scenes_;
     std::map<std::string, nlohmann::json, std::less<>> sceneFiles_;
     nlohmann::json manifest_;

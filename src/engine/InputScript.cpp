@@ -40,9 +40,12 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
     for (size_t i = 0; i < events.size(); ++i) {
         const json& e = events[i];
         const std::string at = "/" + std::to_string(i);
+        // A script plays for at most 11 days of real time: beyond, a run would never end.
+        constexpr double kLatest = 1e6;
         if (!e.is_object() || !e.contains("at") || !e["at"].is_number() ||
-            e["at"].get<double>() < 0) {
-            diag.Add(file, at + "/at", "every event needs \"at\": seconds of real time, 0 or more");
+            !(e["at"].get<double>() >= 0) || e["at"].get<double>() > kLatest) {
+            diag.Add(file, at + "/at",
+                     "every event needs \"at\": seconds of real time, from 0 to 1000000");
             continue;
         }
         std::string kind;

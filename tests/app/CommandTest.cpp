@@ -84,6 +84,13 @@ TEST(Command, ABadInputScriptOrUnknownSceneEndsTheRunWithAnError) {
         Gloam("run " + kContent + " --frames 1 --memory-prefs --input " + (d / "input.json"));
     EXPECT_EQ(bad.code, 2) << bad.out;
     EXPECT_NE(bad.out.find("/0/jump: unknown event 'jump'"), std::string::npos) << bad.out;
+    d.Write("late.json", R"([{"at": 1e300, "press": "Fire1"}])");
+    Result late = Gloam("run " + kContent + " --memory-prefs --input " + (d / "late.json"));
+    EXPECT_EQ(late.code, 2) << late.out;
+    EXPECT_NE(
+        late.out.find("/0/at: every event needs \"at\": seconds of real time, from 0 to 1000000"),
+        std::string::npos)
+        << late.out;
     Result unknown = Gloam("run " + kContent + " --frames 1 --memory-prefs --scene ../etc");
     EXPECT_EQ(unknown.code, 1) << unknown.out;
 }

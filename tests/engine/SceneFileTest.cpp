@@ -219,3 +219,34 @@ TEST(SceneFiles, AnAudioClipFromAWavFileTakesItsLengthAndABrokenOneIsNamed) {
               std::string::npos)
         << bad.ProblemText();
 }
+
+TEST(SceneFiles, QualityLevelsInGameJsonAreCheckedAndTheDefaultStaysInTheList) {
+    struct Case {
+        json quality;
+        std::string problem; // empty: loads
+    };
+    const Case cases[] = {
+        {{{"names", {"Low", "High"}}, {"default", 1}}, ""},
+        {{{"default", 99}}, "game.json: /quality/default: expected a level from 0 to 2"},
+        {{{"default", -5}}, "game.json: /quality/default: expected a level from 0 to 2"},
+        {{{"names", "Low"}},
+         "game.json: /quality/names: expected a list of one or more level names"},
+        {{{"names", json::array()}},
+         "game.json: /quality/names: expected a list of one or more level names"},
+        {"High", "game.json: /quality: expected"},
+    };
+    for (const Case& c : cases) {
+        TestGame g(Register);
+        g.manifest()["quality"] = c.quality;
+        g.Scene("S", json::array());
+        const bool started = g.Start();
+        if (c.problem.empty()) {
+            EXPECT_TRUE(started) << g.ProblemText();
+            EXPECT_EQ(g.world().app().QualityLevel(), 1);
+            EXPECT_EQ(g.world().app().QualityNames().size(), 2u);
+        } else {
+            EXPECT_FALSE(started) << c.quality.dump();
+            EXPECT_NE(g.ProblemText().find(c.problem), std::string::npos) << g.ProblemText();
+        }
+    }
+}

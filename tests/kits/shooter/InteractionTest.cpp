@@ -169,7 +169,9 @@ TEST(Interactable, TheBasesTriggerEntryUsesItForARecipientWhoseRootHasAPlayerEve
         k.g.Obj("/Walker").transform().SetPosition(Vec3(0, 1, 5));
         k.g.Step(3);
         EXPECT_EQ(k.lever().uses, c.uses);
-        if (c.uses) EXPECT_EQ(k.lever().usedBy, &k.g.Get<PlayerEventHandler>("/Walker"));
+        if (c.uses) {
+            EXPECT_EQ(k.lever().usedBy, &k.g.Get<PlayerEventHandler>("/Walker"));
+        }
     }
 }
 
@@ -230,7 +232,9 @@ TEST(Interactor, TheInteractButtonUsesANormalInteractableOncePerPressAndNeverATr
         k.g.world().input().Release("Interact");
         k.g.Step(1);
         EXPECT_EQ(k.lever().uses, c.uses);
-        if (c.uses) EXPECT_EQ(k.lever().usedBy, &k.handler());
+        if (c.uses) {
+            EXPECT_EQ(k.lever().usedBy, &k.handler());
+        }
     }
 }
 
