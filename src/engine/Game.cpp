@@ -1,6 +1,8 @@
 // Reading game.json, its assets, templates and scene files.
 #include "engine/Game.h"
 
+#include "host/JsonText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -32,23 +34,7 @@ std::optional<json> Game::ReadJson(const fs::path& full, const std::string& show
     ss << in.rdbuf();
     const std::string text = ss.str();
     // Copying and printing a tree recurse once per level; deeper files are refused unread.
-    size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
+    const size_t deepest = JsonNestingDepth(text);
     if (deepest > kMaxJsonDepth) {
         diag.Add(shown, "",
                  "nests deeper than " + std::to_string(kMaxJsonDepth) + " levels of [ and {");

@@ -2,6 +2,8 @@
 // JSON pointer of the offending value.
 #include "kits/talkwork/DialogueDatabase.h"
 
+#include "host/JsonText.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -61,27 +63,6 @@ std::string ParseMessage(std::string_view what) {
 // Deepest nesting of lists and objects read; copying a conversation recurses once per level,
 // so a deeper file would overflow the stack.
 constexpr std::size_t kMaxDepth = 256;
-
-std::size_t NestingDepth(std::string_view text) {
-    std::size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 class Reader {
 public:
@@ -210,7 +191,7 @@ std::string DatabaseLoadResult::ErrorText() const {
 DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName) {
     DatabaseLoadResult result;
     Reader reader(fileName);
-    if (NestingDepth(text) > kMaxDepth) {
+    if (JsonNestingDepth(text) > kMaxDepth) {
         reader.Error("",
                      "lists and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
         result.errors = std::move(reader.errors);
