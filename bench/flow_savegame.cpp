@@ -13,12 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -123,58 +121,20 @@ std::string SaveText() {
     return w.kit().GetSaveText();
 }
 
-// Each round stores a text that differs from the last one, as each save does.
-void NextText(std::string& text, int64_t round) {
-    text[text.size() - 2 - static_cast<size_t>(round) % 64] = static_cast<char>('a' + round % 26);
-}
-
-// One committed transaction, as SaveOnStart makes it: safe from a crash of the process; with
-// `save`, also the checkpoint that makes it safe from a power loss (the store's own schedule).
-void PrefsWrite(benchmark::State& state, bool save) {
-    gloam::bench::Scratch scratch;
-    std::string error;
-    auto prefs = SqlitePrefs::Open(scratch.Path() / "prefs.sqlite", &error);
-    if (!prefs) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    std::string text = SaveText();
-    int64_t round = 0;
-    for (auto _ : state) {
-        NextText(text, ++round);
-        prefs->SetString("savedgame", text);
-        if (save) prefs->Save();
-    }
-    state.counters["text_bytes"] = static_cast<double>(text.size());
-}
-
+// One committed transaction, as SaveOnStart makes it; with the checkpoint in the second.
 void BM_PrefsWriteOfTheSaveText(benchmark::State& state) {
-    PrefsWrite(state, false);
+    gloam::bench::PrefsWriteLoop(state, SaveText(), false);
 }
 BENCHMARK(BM_PrefsWriteOfTheSaveText)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsWriteOfTheSaveTextThenSave(benchmark::State& state) {
-    PrefsWrite(state, true);
+    gloam::bench::PrefsWriteLoop(state, SaveText(), true);
 }
 BENCHMARK(BM_PrefsWriteOfTheSaveTextThenSave)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The usual durable replacement of a file (BenchFiles.h).
 void BM_FileWriteFsyncRenameOfTheSaveText(benchmark::State& state) {
-    gloam::bench::Scratch scratch;
-    const std::string target = (scratch.Path() / "savedgame.txt").string();
-    const std::string temporary = target + ".tmp";
-    const int folder = open(scratch.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    std::string text = SaveText();
-    int64_t round = 0;
-    for (auto _ : state) {
-        NextText(text, ++round);
-        if (!gloam::bench::ReplaceFileDurably(folder, temporary, target, text)) {
-            state.SkipWithError("writing the file failed");
-            break;
-        }
-    }
-    close(folder);
-    state.counters["text_bytes"] = static_cast<double>(text.size());
+    gloam::bench::FileWriteLoop(state, SaveText());
 }
 BENCHMARK(BM_FileWriteFsyncRenameOfTheSaveText)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
