@@ -80,9 +80,17 @@ VariableStoreSettings BenchSettings() {
     return {};
 }
 
-void GetSaveText(benchmark::State& state) {
+// With `recordHooks`, as the game saves: every persistent component records its state first.
+void MeasureGetSaveText(benchmark::State& state, bool recordHooks) {
     VariableStore store(LargeDatabase(), BenchSettings());
     ChangeEverything(store);
+    if (recordHooks)
+        store.AddPersistentHooks(
+            [](VariableStore& s) {
+                for (int i = 0; i < kRecords; ++i)
+                    s.SetPersistentData(RecordKey(i), RecordText(i));
+            },
+            {});
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string text = store.GetSaveText();
@@ -92,25 +100,14 @@ void GetSaveText(benchmark::State& state) {
     state.counters["text_bytes"] = static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
+
+void GetSaveText(benchmark::State& state) {
+    MeasureGetSaveText(state, false);
+}
 BENCHMARK(GetSaveText)->Unit(benchmark::kMillisecond);
 
-// As the game saves: every persistent component records its state first.
 void GetSaveTextWithRecordHooks(benchmark::State& state) {
-    VariableStore store(LargeDatabase(), BenchSettings());
-    ChangeEverything(store);
-    store.AddPersistentHooks(
-        [](VariableStore& s) {
-            for (int i = 0; i < kRecords; ++i)
-                s.SetPersistentData(RecordKey(i), RecordText(i));
-        },
-        {});
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string text = store.GetSaveText();
-        bytes = text.size();
-        benchmark::DoNotOptimize(text);
-    }
-    state.counters["text_bytes"] = static_cast<double>(bytes);
+    MeasureGetSaveText(state, true);
 }
 BENCHMARK(GetSaveTextWithRecordHooks)->Unit(benchmark::kMillisecond);
 

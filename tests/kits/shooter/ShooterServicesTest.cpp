@@ -130,13 +130,18 @@ TEST(ObjectPool, IdleCopiesBeyondTheLimitAreRemovedInstead) {
 
 // ---------------------------------------------------------------- timer
 
+void RegisterTimerTests(Registry& r) {
+    RegisterShooterCombatTests(r);
+    r.Add<Ticker>();
+}
+
+json TickerScene() {
+    return json::array({{{"name", "T"}, {"components", json::array({{{"type", "Ticker"}}})}}});
+}
+
 TEST(ShooterTimer, RunsTheOperationOnceAfterItsSecondsOfGameTime) {
-    TestGame g([](Registry& r) {
-        RegisterShooterCombatTests(r);
-        r.Add<Ticker>();
-    });
-    ASSERT_TRUE(StartEmpty(
-        g, json::array({{{"name", "T"}, {"components", json::array({{{"type", "Ticker"}}})}}})));
+    TestGame g(RegisterTimerTests);
+    ASSERT_TRUE(StartEmpty(g, TickerScene()));
     auto& ticker = g.Get<Ticker>("/T");
     ShooterTimer::Of(g.world()).After(ticker, 0.5, &Ticker::Tick);
     g.StepSeconds(0.4);
@@ -153,12 +158,8 @@ TEST(ShooterTimer, RunsTheOperationOnceAfterItsSecondsOfGameTime) {
 }
 
 TEST(ShooterTimer, DoesNothingWhenItsComponentIsGone) {
-    TestGame g([](Registry& r) {
-        RegisterShooterCombatTests(r);
-        r.Add<Ticker>();
-    });
-    ASSERT_TRUE(StartEmpty(
-        g, json::array({{{"name", "T"}, {"components", json::array({{{"type", "Ticker"}}})}}})));
+    TestGame g(RegisterTimerTests);
+    ASSERT_TRUE(StartEmpty(g, TickerScene()));
     auto& ticker = g.Get<Ticker>("/T");
     int ran = 0;
     ShooterTimer::Of(g.world()).After(ticker, 0.5, [&](Component&) { ++ran; });
