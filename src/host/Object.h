@@ -176,6 +176,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool removed_ = false; // queued for removal at the end of the frame
+    size_t index_ = 0;     // in the world's list of components
     bool wantsUpdate_ = true;
     bool wantsFixedUpdate_ = true;
     bool wantsGUI_ = true;
@@ -249,6 +250,7 @@ private:
     bool activeInHierarchy_ = false; // set when the object joins the world
     bool removed_ = false;
     int scene_ = 0;
+    size_t slot_ = 0; // in the world's list of objects
     HandleTable::Id id_{};
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -8,6 +8,12 @@
 
 namespace gloam {
 
+// An object stands once in its parent's child list or the root list: stop at the first.
+template <class T> static void EraseFirst(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
 World::World()
     : ownAssets_(std::make_unique<Assets>()), ownPrefs_(std::make_unique<MemoryPrefs>()),
       ownPhysics_(std::make_unique<NullPhysics>()), ownScenes_(std::make_unique<NullScenes>(*this)),
@@ -52,6 +58,7 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
     GameObject& obj = *owned;
     obj.id_ = handles_.Add(&obj);
     obj.scene_ = parent ? parent->gameObject().scene_ : currentScene_;
+    obj.slot_ = objects_.size();
     objects_.push_back(std::move(owned));
     if (parent) {
         obj.transform_.parent_ = parent;
@@ -79,6 +86,7 @@ void World::EndLoad() {
 }
 
 void World::Register(Component& c) {
+    c.index_ = components_.size();
     components_.push_back(&c);
     if (loadDepth_ > 0) return; // EndLoad awakens the whole batch
     Awaken(c);
@@ -178,11 +186,7 @@ void World::RemoveNow(GameObject& obj) {
             DropSteps(*c); // OnDestroy may not start steps that outlive the object
             c->removed_ = true;
             handles_.Remove(c->id_);
-            auto it = std::find(components_.begin(), components_.end(), c.get());
-            if (it != components_.end()) {
-                *it = nullptr;
-                ++removedCount_;
-            }
+            Unlist(*c);
         }
     // Objects created under the tree by its own callbacks go with it.
     for (GameObject* o : subtree) {
@@ -194,24 +198,30 @@ void World::RemoveNow(GameObject& obj) {
     }
     // Detach from the parent or the root list.
     if (Transform* p = obj.transform_.parent_) {
-        std::erase(p->children_, &obj.transform_);
+        EraseFirst(p->children_, &obj.transform_);
     } else {
-        std::erase(roots_, &obj);
+        EraseFirst(roots_, &obj);
     }
-    std::erase(pendingStart_, nullptr);
+    std::erase_if(pendingStart_, [](Component* c) { return c->owner_->removed_; });
+    // A tree removed while still loading (a check, or a tree with problems) must not be
+    // awakened by EndLoad once its objects are freed.
+    std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
     for (GameObject* o : subtree) {
         handles_.Remove(o->id_);
-        std::erase_if(pendingStart_, [o](Component* c) { return &c->gameObject() == o; });
-        // A tree removed while still loading (a check, or a tree with problems) must not be
-        // awakened by EndLoad once its objects are freed.
-        std::erase(loadBatch_, o);
+        if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) {
+            objects_[o->slot_].reset();
+            ++removedObjects_;
+        }
     }
-    for (GameObject* o : subtree) {
-        auto it =
-            std::find_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
-        if (it != objects_.end()) it->reset();
+}
+
+// Takes a removed component out of the update lists; the lists are compacted at the end of
+// the frame.
+void World::Unlist(Component& c) {
+    if (c.index_ < components_.size() && components_[c.index_] == &c) {
+        components_[c.index_] = nullptr;
+        ++removedCount_;
     }
-    std::erase_if(objects_, [](auto& p) { return !p; });
 }
 
 void World::RemoveComponentNow(Component& c) {
@@ -223,11 +233,7 @@ void World::RemoveComponentNow(Component& c) {
     c.removed_ = true;
     handles_.Remove(c.id_);
     std::erase(pendingStart_, &c);
-    auto it = std::find(components_.begin(), components_.end(), &c);
-    if (it != components_.end()) {
-        *it = nullptr;
-        ++removedCount_;
-    }
+    Unlist(c);
     auto& list = c.owner_->components_;
     std::erase_if(list, [&c](auto& p) { return p.get() == &c; });
 }
@@ -379,7 +385,15 @@ void World::EndFrame() {
     }
     if (removedCount_ > 64 && removedCount_ * 2 > components_.size()) {
         std::erase(components_, nullptr);
+        for (size_t i = 0; i < components_.size(); ++i)
+            components_[i]->index_ = i;
         removedCount_ = 0;
+    }
+    if (removedObjects_ > 64 && removedObjects_ * 2 > objects_.size()) {
+        std::erase_if(objects_, [](auto& p) { return !p; });
+        for (size_t i = 0; i < objects_.size(); ++i)
+            objects_[i]->slot_ = i;
+        removedObjects_ = 0;
     }
 }
 

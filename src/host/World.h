@@ -122,6 +122,7 @@ private:
     void DropSteps(Component& c);
     void RemoveNow(GameObject& obj);
     void RemoveComponentNow(Component& c);
+    void Unlist(Component& c);
     int Deliver(GameObject& obj, MessageId id, const Value& arg);
     int DeliverEach(const std::vector<Ref<GameObject>>& objects, GameObject& origin,
                     std::string_view name, const Value& arg, bool requireReceiver, const char* how);
@@ -160,7 +161,8 @@ private:
     std::vector<Ref<GameObject>> moved_;
     int loadDepth_ = 0;
     int currentScene_ = 0;
-    size_t removedCount_ = 0;
+    size_t removedCount_ = 0;   // nulls in components_
+    size_t removedObjects_ = 0; // nulls in objects_
 
     std::vector<StepSlot> steps_;
     std::vector<uint32_t> freeSteps_;
