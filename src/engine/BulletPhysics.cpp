@@ -114,6 +114,10 @@ public:
         physics_.Step(dt);
         WriteBack();
         Dispatch();
+        // Slots of colliders removed before this step named them in its exit events; now
+        // that those are delivered, the slots may serve new colliders.
+        freeSlots_.insert(freeSlots_.end(), retiredSlots_.begin(), retiredSlots_.end());
+        retiredSlots_.clear();
     }
 
 private:
@@ -123,7 +127,8 @@ private:
         RigidBody* body = nullptr; // the body component it joined, if any
         uint64_t version = 0;      // the transform version it was placed at
         Vec3 scale{1};
-        Pose local; // relative to its body
+        Pose local;        // relative to its body
+        uint64_t slot = 0; // its user data: index in shapeSlots_ plus one
     };
     struct Body {
         Ref<RigidBody> component;
@@ -206,9 +211,10 @@ private:
             SyncCollider(*c);
         // Colliders whose shapes went with a dropped body but that are no longer live.
         for (auto it = shapes_.begin(); it != shapes_.end();) {
-            if (!it->second.id.IsSet() && !it->second.collider)
+            if (!it->second.id.IsSet() && !it->second.collider) {
+                if (it->second.slot) retiredSlots_.push_back(it->second.slot);
                 it = shapes_.erase(it);
-            else
+            } else
                 ++it;
         }
     }
@@ -247,14 +253,13 @@ private:
         return {inv * (child.position - parent.position), glm::normalize(inv * child.rotation)};
     }
 
-    uint64_t SlotFor(Collider& c) {
-        for (size_t i = 0; i < shapeSlots_.size(); ++i)
-            if (shapeSlots_[i].Get() == &c) return i + 1;
-        for (size_t i = 0; i < shapeSlots_.size(); ++i)
-            if (shapeSlots_[i].IsAbsent()) {
-                shapeSlots_[i] = Ref<Collider>(&c);
-                return i + 1;
-            }
+    uint64_t NewSlot(Collider& c) {
+        if (!freeSlots_.empty()) {
+            const uint64_t slot = freeSlots_.back();
+            freeSlots_.pop_back();
+            shapeSlots_[slot - 1] = Ref<Collider>(&c);
+            return slot;
+        }
         shapeSlots_.emplace_back(&c);
         return shapeSlots_.size();
     }
@@ -263,8 +268,10 @@ private:
         auto it = shapes_.find(&c);
         if (it == shapes_.end()) return;
         if (it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
-        for (auto& slot : shapeSlots_)
-            if (slot.Get() == &c) slot = nullptr;
+        if (const uint64_t slot = it->second.slot) {
+            shapeSlots_[slot - 1] = nullptr;
+            retiredSlots_.push_back(slot);
+        }
         shapes_.erase(it);
     }
 
@@ -280,6 +287,7 @@ private:
         if (it != shapes_.end() && it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
         c.transform().Watch();
         Shape s;
+        s.slot = it != shapes_.end() && it->second.slot ? it->second.slot : NewSlot(c);
         s.collider = Ref<Collider>(&c);
         s.body = body;
         s.version = c.transform().poseVersion();
@@ -288,7 +296,7 @@ private:
         d.geometry = GeometryOf(c, s.scale);
         d.trigger = c.isTrigger;
         d.layer = static_cast<uint32_t>(c.gameObject().layer());
-        d.userData = SlotFor(c);
+        d.userData = s.slot;
         const Pose world = WorldPoseOf(c);
         if (body) {
             const Transform& bt = body->transform();
@@ -455,6 +463,7 @@ private:
     std::unordered_map<const Collider*, Shape> shapes_;
     std::unordered_map<const RigidBody*, Body> bodies_;
     std::vector<Ref<Collider>> shapeSlots_;
+    std::vector<uint64_t> freeSlots_, retiredSlots_;
 };
 
 } // namespace
