@@ -314,17 +314,12 @@ void JsonReader::ReportUnknown(const char* typeName, const std::set<std::string>
 
 // ---------------------------------------------------------------- writer
 
-JsonWriter::JsonWriter() {
-    stack_.push_back(json::object());
-}
-
 void JsonWriter::Put(std::string_view name, json v) {
     json& top = stack_.back();
     if (top.is_array())
         top.push_back(std::move(v));
     else
         top[std::string(name)] = std::move(v);
-    if (stack_.size() == 1) result = stack_.front();
 }
 
 void JsonWriter::EnumField(std::string_view name, int& v, std::span<const char* const> names) {

@@ -5,6 +5,7 @@
 #include "engine/Diagnostics.h"
 #include "host/Settings.h"
 
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -69,9 +70,15 @@ private:
 };
 
 class JsonWriter : public SettingsVisitor {
+    // Records and lists being written, the settings object at the bottom; a deque, so that
+    // `result` stays where it is while records are pushed on top.
+    std::deque<nlohmann::json> stack_{nlohmann::json::object()};
+
 public:
-    nlohmann::json result = nlohmann::json::object();
-    JsonWriter();
+    nlohmann::json& result = stack_.front();
+    JsonWriter() = default;
+    JsonWriter(const JsonWriter&) = delete; // `result` names this writer's own stack
+    JsonWriter& operator=(const JsonWriter&) = delete;
 
     void Field(std::string_view name, bool& v) override { Put(name, v); }
     void Field(std::string_view name, int& v) override { Put(name, v); }
@@ -98,7 +105,6 @@ public:
 
 private:
     void Put(std::string_view name, nlohmann::json v);
-    std::vector<nlohmann::json> stack_;
     std::vector<std::string> names_;
 };
 
