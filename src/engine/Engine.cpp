@@ -188,13 +188,17 @@ void Engine::SetQualityLevel(int level, bool applyExpensiveChanges) {
                                         {"expensive", applyExpensiveChanges}});
 }
 
-void Engine::SetResolution(int width, int height, bool fullScreen) {
-    world_.screen().width = width;
-    world_.screen().height = height;
-    world_.screen().fullScreen = fullScreen;
+void Engine::SetResolution(int width, int height, bool fullScreen, int refreshRate) {
+    Screen& screen = world_.screen();
+    screen.width = width;
+    screen.height = height;
+    screen.fullScreen = fullScreen;
+    if (refreshRate > 0) screen.refreshRate = refreshRate;
     if (world_.trace().On())
-        world_.trace().Emit("resolution",
-                            {{"width", width}, {"height", height}, {"fullScreen", fullScreen}});
+        world_.trace().Emit("resolution", {{"width", width},
+                                           {"height", height},
+                                           {"fullScreen", fullScreen},
+                                           {"refreshRate", screen.refreshRate}});
 }
 
 } // namespace gloam

@@ -66,7 +66,7 @@ public:
     int QualityLevel() const override { return quality_; }
     void SetQualityLevel(int level, bool applyExpensiveChanges) override;
     std::vector<std::string> QualityNames() const override { return qualityNames_; }
-    void SetResolution(int width, int height, bool fullScreen) override;
+    void SetResolution(int width, int height, bool fullScreen, int refreshRate = 0) override;
     // A program that opens links (given the link as its one argument); none: trace only.
     void SetUrlHandler(std::string program) { urlHandler_ = std::move(program); }
 
@@ -83,8 +83,9 @@ private:
     int sceneCounter_ = 0;
     double fixedAccumulator_ = 0;
     bool quit_ = false;
-    int quality_ = 2;
-    std::vector<std::string> qualityNames_{"Low", "Medium", "High"};
+    int quality_ = 3;
+    std::vector<std::string> qualityNames_{"Fastest", "Fast",      "Simple",
+                                           "Good",    "Beautiful", "Fantastic"};
     std::string urlHandler_;
 };
 

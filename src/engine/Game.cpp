@@ -124,6 +124,7 @@ void Game::LoadQuality(Diagnostics& diag) {
             qualityNames_.clear();
             for (const json& n : names)
                 qualityNames_.push_back(n.get<std::string>());
+            qualityDefault_ = std::min(qualityDefault_, static_cast<int>(qualityNames_.size()) - 1);
         } else {
             diag.Add("game.json", "/quality/names", "expected a list of one or more level names");
         }

@@ -58,8 +58,10 @@ private:
 
     std::filesystem::path dir_;
     std::string title_;
-    std::vector<std::string> qualityNames_{"Low", "Medium", "High"};
-    int qualityDefault_ = 2;
+    // The engine's six levels, from the cheapest (0) to the most expensive (5).
+    std::vector<std::string> qualityNames_{"Fastest", "Fast",      "Simple",
+                                           "Good",    "Beautiful", "Fantastic"};
+    int qualityDefault_ = 3;
     std::vector<std::string> scenes_;
     std::map<std::string, nlohmann::json, std::less<>> sceneFiles_;
     nlohmann::json manifest_;

@@ -5,6 +5,7 @@
 #include "host/Object.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gloam {
@@ -25,6 +26,15 @@ public:
     virtual ~Clickable() = default;
     // Answers whether the click was taken.
     virtual bool Click() = 0;
+};
+
+// Anything the input script's `select` can pick an entry of (a popup list).
+class Selectable {
+public:
+    virtual ~Selectable() = default;
+    // Picks the entry as a player would; answers false (changing nothing) when the control
+    // is not usable or has no such entry.
+    virtual bool Select(std::string_view value) = 0;
 };
 
 class Button : public Behaviour, public Clickable {

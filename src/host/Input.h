@@ -54,6 +54,7 @@ struct Screen {
     int width = 1280;
     int height = 720;
     bool fullScreen = true;
+    int refreshRate = 60; // hertz
 };
 
 } // namespace gloam

@@ -80,13 +80,15 @@ public:
     void OpenURL(std::string_view url) override { lastUrl = std::string(url); }
     int QualityLevel() const override { return quality_; }
     void SetQualityLevel(int level, bool) override { quality_ = level; }
-    std::vector<std::string> QualityNames() const override { return {"Low", "Medium", "High"}; }
-    void SetResolution(int, int, bool) override {}
+    std::vector<std::string> QualityNames() const override {
+        return {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+    }
+    void SetResolution(int, int, bool, int) override {}
     std::string lastUrl;
 
 private:
     bool quit_ = false;
-    int quality_ = 2;
+    int quality_ = 3;
 };
 
 } // namespace gloam

@@ -38,10 +38,13 @@ public:
     virtual void Quit() = 0;
     virtual bool QuitRequested() const = 0;
     virtual void OpenURL(std::string_view url) = 0;
+    // Quality levels are numbered from 0, the cheapest; a level out of range is clamped.
     virtual int QualityLevel() const = 0;
     virtual void SetQualityLevel(int level, bool applyExpensiveChanges) = 0;
     virtual std::vector<std::string> QualityNames() const = 0;
-    virtual void SetResolution(int width, int height, bool fullScreen) = 0;
+    // The screen then reports this size (World::screen()); a refresh rate of 0 keeps the
+    // current one.
+    virtual void SetResolution(int width, int height, bool fullScreen, int refreshRate = 0) = 0;
 };
 
 } // namespace gloam

@@ -18,6 +18,8 @@
 #include <queue>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 namespace gloam {
@@ -93,6 +95,9 @@ public:
     SceneService& scenes() { return *scenes_; }
     AppService& app() { return *app_; }
     HandleTable& handles() { return handles_; }
+    // State a kit keeps for the whole run of this world (a current language, ...): made at
+    // first use, kept across scene loads, gone with the world.
+    template <class T> T& KitState();
 
     void SetPrefs(Prefs* p);
     void SetPhysics(PhysicsService* p);
@@ -150,6 +155,8 @@ private:
     Input input_;
     Screen screen_;
     HandleTable handles_;
+    // Declared before the objects so that it outlives them: components may reach it as they go.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> kitState_;
 
     std::vector<GameObject*> roots_;
     std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
@@ -185,6 +192,12 @@ private:
     SceneService* scenes_;
     AppService* app_;
 };
+
+template <class T> T& World::KitState() {
+    std::shared_ptr<void>& slot = kitState_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
 
 template <class T> T* World::FindFirst() const {
     for (Component* c : components_)

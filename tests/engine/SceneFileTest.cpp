@@ -227,8 +227,9 @@ TEST(SceneFiles, QualityLevelsInGameJsonAreCheckedAndTheDefaultStaysInTheList) {
     };
     const Case cases[] = {
         {{{"names", {"Low", "High"}}, {"default", 1}}, ""},
-        {{{"default", 99}}, "game.json: /quality/default: expected a level from 0 to 2"},
-        {{{"default", -5}}, "game.json: /quality/default: expected a level from 0 to 2"},
+        {{{"names", {"Low", "High"}}}, ""}, // the default level follows the shorter list
+        {{{"default", 99}}, "game.json: /quality/default: expected a level from 0 to 5"},
+        {{{"default", -5}}, "game.json: /quality/default: expected a level from 0 to 5"},
         {{{"names", "Low"}},
          "game.json: /quality/names: expected a list of one or more level names"},
         {{{"names", json::array()}},

@@ -3,6 +3,7 @@
 #include "kits/talkwork/TalkworkController.h"
 
 #include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/Localization.h"
 
 namespace gloam::talkwork {
 namespace {
@@ -20,6 +21,8 @@ std::span<const char* const> EnumNames(ContinueButtonMode) {
 void LocalizationSettings::Visit(SettingsVisitor& v) {
     v("language", language);
     v("useSystemLanguage", useSystemLanguage);
+    v.AssetField("textTable", textTable, AssetKind::Lexicon);
+    v("useDefaultForUndefined", useDefaultForUndefined);
 }
 
 void SubtitleSettings::Visit(SettingsVisitor& v) {
@@ -90,6 +93,11 @@ void TalkworkController::Awake() {
     store_ = std::make_unique<VariableStore>(std::move(database), settings,
                                              [this](std::string message) { LogStore(message); });
     world().scenes().DontDestroyOnLoad(gameObject());
+    const LocalizationSettings& loc = displaySettings.localizationSettings;
+    if (loc.useSystemLanguage)
+        SetCurrentLanguage(world(), SystemLanguage());
+    else if (!loc.language.empty())
+        SetCurrentLanguage(world(), loc.language);
 }
 
 void TalkworkController::Update() {

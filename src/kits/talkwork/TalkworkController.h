@@ -17,9 +17,16 @@ namespace gloam::talkwork {
 enum class ContinueButtonMode { Never, Always, Optional };
 std::span<const char* const> EnumNames(ContinueButtonMode);
 
+// The display settings' localisation section. The serving controller applies it to the
+// kit's current language (Localization.h) when it wakes.
 struct LocalizationSettings {
     std::string language; // the conversations' language code ("en", "ru"); empty: the default
-    bool useSystemLanguage = false;
+    bool useSystemLanguage = false; // take the machine's locale instead of `language`
+    // The text table that label localisers read when they are given none (game.json
+    // "lexicons").
+    const Asset* textTable = nullptr;
+    // A text missing or empty in the current language shows the table's first column.
+    bool useDefaultForUndefined = true;
     void Visit(SettingsVisitor& v);
 };
 
