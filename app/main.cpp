@@ -83,7 +83,7 @@ int Run(const RunOptions& o) {
             return 2;
         }
         world.trace().AddSink(
-            [&](const nlohmann::json& line) { traceFile << line.dump() << '\n'; });
+            [&](const nlohmann::json& line) { traceFile << JsonText(line) << '\n'; });
     }
     std::map<std::string, int> eventCounts;
     world.trace().AddSink(
@@ -130,7 +130,7 @@ int Run(const RunOptions& o) {
     prefs->Save();
     if (!o.dump.empty()) {
         std::ofstream out(o.dump, std::ios::trunc);
-        out << DumpWorld(world).dump(2) << '\n';
+        out << JsonText(DumpWorld(world), 2) << '\n';
         if (!out) {
             std::cerr << "gloam run: can't write the dump file '" << o.dump << "'\n";
             return 2;
@@ -195,13 +195,13 @@ int PrefsCommand(const std::string& path, const std::string& action, const std::
     if (action == "list") {
         for (const std::string& k : prefs->Keys()) {
             const auto kind = prefs->KindOf(k);
-            std::cout << k << " = ";
+            std::cout << PrintableText(k) << " = ";
             if (kind == Prefs::Kind::Int)
                 std::cout << prefs->GetInt(k);
             else if (kind == Prefs::Kind::Float)
                 std::cout << prefs->GetFloat(k);
             else
-                std::cout << nlohmann::json(prefs->GetString(k)).dump();
+                std::cout << JsonText(prefs->GetString(k));
             std::cout << "\n";
         }
     } else if (action == "get") {

@@ -99,7 +99,8 @@ void AnimationDoorScript::Update() {
             ActivationDoorEnemy(ListEnemy[i], static_cast<float>(DistanceEnemy),
                                 EnemyTag[i].OpenDoor, EnemyTag[i].CloseDoor);
     } catch (const MissingReference& e) {
-        LogInfo(e.what());
+        LogInfo(std::string(e.what()) + " It was used on " + gameObject().Path() +
+                " (AnimationDoorScript), in its enemy check.");
     }
 }
 

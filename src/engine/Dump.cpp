@@ -61,3 +61,83 @@ nlohmann::json DumpPrefs(World& world) {
 }
 
 } // namespace gloam
+
+namespace gloam {
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[i] (no overlong forms, surrogates or code
+// points past U+10FFFF), or 0 when the byte there starts none.
+size_t Utf8SequenceAt(std::string_view text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) return 1;
+    size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return n;
+}
+
+json Escaped(const json& j) {
+    if (j.is_string()) return PrintableText(j.get_ref<const std::string&>());
+    if (j.is_array()) {
+        json out = json::array();
+        for (const json& e : j)
+            out.push_back(Escaped(e));
+        return out;
+    }
+    if (j.is_object()) {
+        json out = json::object();
+        for (auto& [k, v] : j.items())
+            out[PrintableText(k)] = Escaped(v);
+        return out;
+    }
+    return j;
+}
+
+} // namespace
+
+std::string PrintableText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        if (const size_t n = Utf8SequenceAt(bytes, i)) {
+            out.append(bytes.substr(i, n));
+            i += n;
+            continue;
+        }
+        static const char* const kHex = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(bytes[i++]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+std::string JsonText(const json& j, int indent) {
+    try {
+        return j.dump(indent);
+    } catch (const json::type_error&) {
+        // Only text that is not UTF-8 makes dump() throw; the escaped copy is built only then.
+        return Escaped(j).dump(indent);
+    }
+}
+
+} // namespace gloam

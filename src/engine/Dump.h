@@ -4,11 +4,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <string_view>
+
 namespace gloam {
 
 class World;
 
 nlohmann::json DumpWorld(World& world);
 nlohmann::json DumpPrefs(World& world);
+
+// JSON text of j that never throws: keys and strings that are not UTF-8 (a script may store any
+// bytes) are written with each stray byte as the four characters \xNN, the rest as it is.
+std::string JsonText(const nlohmann::json& j, int indent = -1);
+// The same escaping for one byte string shown outside JSON.
+std::string PrintableText(std::string_view bytes);
 
 } // namespace gloam

@@ -1,8 +1,11 @@
 // Scene loading, the frame loop and the application services.
 #include "engine/Engine.h"
 
+#include <cctype>
+#include <chrono>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -24,6 +27,9 @@ Engine::~Engine() {
     world_.log().ClearSinks();
     while (!world_.roots().empty())
         world_.DestroyImmediate(*world_.roots().front());
+    // A handler that is still busy (a browser left open) is not waited for long; it goes on
+    // by itself.
+    ReapLinkHandlers(0.5);
 }
 
 bool Engine::LoadGame(const std::filesystem::path& dir, Diagnostics& diag) {
@@ -134,6 +140,7 @@ void Engine::Frame(double dt) {
     loads.swap(pendingLoads_);
     for (const std::string& name : loads)
         ReplaceScenes(name);
+    if (!linkHandlers_.empty()) ReapLinkHandlers(0.0);
     w.input().NewFrame();
 }
 
@@ -161,11 +168,29 @@ void Engine::Quit() {
     world_.prefs().Save();
 }
 
+bool Engine::LinkSchemeAllowed(std::string_view url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "mailto") return colon + 1 < url.size();
+    return (scheme == "http" || scheme == "https") && url.substr(colon).starts_with("://") &&
+           colon + 3 < url.size();
+}
+
 void Engine::OpenURL(std::string_view url) {
     if (world_.trace().On()) world_.trace().Emit("open_url", {{"url", url}});
     world_.stats().Add("links");
+    if (!LinkSchemeAllowed(url)) {
+        world_.log().Warning("The link '" + std::string(url) +
+                             "' was not opened: only http, https and mailto links are (check the "
+                             "openURL setting)");
+        return;
+    }
     if (urlHandler_.empty()) return;
-    // The link is one argument of the handler program; no shell ever sees it.
+    // The link is one argument of the handler program; no shell ever sees it, and the frame
+    // does not wait for the program.
     std::string link(url);
     char* argv[] = {urlHandler_.data(), link.data(), nullptr};
     pid_t pid;
@@ -173,8 +198,21 @@ void Engine::OpenURL(std::string_view url) {
         world_.log().Warning("The link handler '" + urlHandler_ + "' couldn't be started");
         return;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    linkHandlers_.push_back(pid);
+}
+
+void Engine::ReapLinkHandlers(double waitSeconds) {
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    for (;;) {
+        std::erase_if(linkHandlers_, [](int pid) {
+            int status = 0;
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            return r == pid || r < 0; // ended, or not ours to wait for any more
+        });
+        if (linkHandlers_.empty() || std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void Engine::SetQualityLevel(int level, bool applyExpensiveChanges) {

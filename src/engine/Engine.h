@@ -67,11 +67,17 @@ public:
     void SetQualityLevel(int level, bool applyExpensiveChanges) override;
     std::vector<std::string> QualityNames() const override { return qualityNames_; }
     void SetResolution(int width, int height, bool fullScreen, int refreshRate = 0) override;
-    // A program that opens links (given the link as its one argument); none: trace only.
+    // A program that opens links (given the link as its one argument); none: trace only. It
+    // runs beside the game: each frame reaps the handlers that have ended.
     void SetUrlHandler(std::string program) { urlHandler_ = std::move(program); }
+    // The link schemes handed to the handler; any other link is refused with a warning, so a
+    // link can never reach the handler as one of its options.
+    static bool LinkSchemeAllowed(std::string_view url);
 
 private:
     bool ReplaceScenes(const std::string& name);
+    // Collects the link handlers that have ended, waiting up to `waitSeconds` for the rest.
+    void ReapLinkHandlers(double waitSeconds);
 
     const Registry& registry_;
     Game game_;
@@ -87,6 +93,7 @@ private:
     std::vector<std::string> qualityNames_{"Fastest", "Fast",      "Simple",
                                            "Good",    "Beautiful", "Fantastic"};
     std::string urlHandler_;
+    std::vector<int> linkHandlers_; // process ids of handlers not yet reaped
 };
 
 } // namespace gloam

@@ -299,12 +299,22 @@ void World::MoveToScene(GameObject& root, int scene) {
 
 // ---------------------------------------------------------------- guarded calls
 
+// The engine's text for a removed reference, and where it was used: "... on /Door
+// (AnimationDoorScript), in Update."
+static std::string MissingText(const MissingReference& e, Component* c, const char* what) {
+    std::string text = e.what();
+    if (c) text += " It was used on " + c->gameObject().Path() + " (" + c->TypeName() + ")";
+    if (what) text += std::string(c ? ", in " : " It was used in ") + what;
+    if (c || what) text += '.';
+    return text;
+}
+
 bool World::Guard(Component* c, const char* what, const std::function<void()>& fn) {
     try {
         fn();
         return true;
     } catch (const MissingReference& e) {
-        log_.Error(e.what());
+        log_.Error(MissingText(e, c, what));
     } catch (const std::exception& e) {
         log_.Error(std::string(e.what()) + " (in " + what + " of " + (c ? c->TypeName() : "?") +
                    " on " + (c ? c->owner_->Path() : "?") + ")");
@@ -328,7 +338,7 @@ void World::BeginFrame(double realDeltaTime) {
     try {                                                                                          \
         call;                                                                                      \
     } catch (const MissingReference& missing) {                                                    \
-        log_.Error(missing.what());                                                                \
+        log_.Error(MissingText(missing, comp, label));                                             \
     } catch (...) {                                                                                \
         Guard(comp, label, [] { throw; });                                                         \
     }

@@ -108,3 +108,36 @@ TEST(Command, PrefsListsGetsAndDeletesWhatARunStored) {
     EXPECT_EQ(wipe.code, 0) << wipe.out;
     EXPECT_EQ(Gloam("prefs --prefs " + store + " list").out, "");
 }
+
+TEST(Command, BytesThatAreNotUtf8AreWrittenEscapedByEveryPrinterAndKeptAsTheyAre) {
+    // A game script stores bytes that are not UTF-8; the save text keeps them as they are.
+    TempDir d;
+    d.Write("game/game.json", R"({"title": "T", "scenes": ["A"]})");
+    d.Write("game/scenes/A.json", R"({"name": "A", "objects": [
+        {"name": "Talkwork", "components": [{"type": "TalkworkController"}]},
+        {"name": "Script", "components": [
+            {"type": "RunLuaAfterDelay", "luaCode": "Variable['Bytes'] = 'caf\\233\\255'"},
+            {"type": "SaveOnStart", "savedGameName": "savedgame"}]}]})");
+    const std::string store = d / "prefs.sqlite";
+    Result run = Gloam("run " + (d / "game") + " --seconds 1.5 --quiet --prefs " + store +
+                       " --trace " + (d / "t.jsonl") + " --dump " + (d / "d.json"));
+    ASSERT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find("0 warnings, 0 errors"), std::string::npos) << run.out;
+    const std::string escaped = R"(caf\xe9\xff)";
+    int sets = 0;
+    for (const json& line : ReadLines(d / "t.jsonl"))
+        if (line["ev"] == "prefs.set" && line["key"] == "savedgame") {
+            ++sets;
+            EXPECT_NE(line["value"].get<std::string>().find(escaped), std::string::npos);
+        }
+    EXPECT_EQ(sets, 1);
+    const json dump = json::parse(std::ifstream(d / "d.json"));
+    EXPECT_NE(dump["prefs"]["savedgame"].get<std::string>().find(escaped), std::string::npos);
+
+    Result list = Gloam("prefs --prefs " + store + " list");
+    EXPECT_EQ(list.code, 0) << list.out;
+    EXPECT_NE(list.out.find(R"(caf\\xe9\\xff)"), std::string::npos) << list.out;
+    Result get = Gloam("prefs --prefs " + store + " get savedgame");
+    EXPECT_EQ(get.code, 0);
+    EXPECT_NE(get.out.find("caf\xe9\xff"), std::string::npos) << "the stored bytes themselves";
+}

@@ -120,6 +120,66 @@ TEST(FlowCommand, ALinkReachesTheHandlerAsOneArgumentWithNoShellBetween) {
     EXPECT_FALSE(fs::exists(d.path / "pwned"));
 }
 
+// A menu with one link button, an input script clicking it, and a handler script.
+struct LinkGame {
+    TempDir d;
+    explicit LinkGame(const std::string& link, const std::string& handler) {
+        d.Write("game.json", R"({"title": "T", "scenes": ["Menu"]})");
+        d.Write("scenes/Menu.json",
+                json{{"name", "Menu"},
+                     {"objects",
+                      json::array({{{"name", "Link"},
+                                    {"components",
+                                     json::array({{{"type", "WidgetButton"}},
+                                                  {{"type", "OpenURL"}, {"openURL", link}}})}}})}}
+                    .dump());
+        d.Write("handler.sh", "#!/bin/sh\n" + handler);
+        fs::permissions(d.path / "handler.sh", fs::perms::owner_all);
+        d.Write("input.json", R"([{"at": 0.1, "click": "/Link"}])");
+    }
+    Result Run() {
+        return Gloam("run " + d.path.string() + " --memory-prefs --seconds 0.5 --input " +
+                     (d / "input.json") + " --url-handler " + (d / "handler.sh"));
+    }
+};
+
+TEST(FlowCommand, TheGameDoesNotWaitForTheLinkHandler) {
+    // The handler lets go of the run's output, so only the run itself is waited for here.
+    LinkGame g("https://example.org/", "exec >/dev/null 2>&1; touch \"$(dirname \"$0\")/started\"; "
+                                       "sleep 3; "
+                                       "touch \"$(dirname \"$0\")/finished\"\n");
+    Result r = g.Run();
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(g.d.path / "started"));
+    EXPECT_FALSE(fs::exists(g.d.path / "finished")) << "the run waited for the handler";
+}
+
+TEST(FlowCommand, OnlyWebAndMailLinksReachTheHandler) {
+    const struct {
+        std::string link;
+        bool opened;
+    } cases[] = {
+        {"https://example.org/a", true},
+        {"HTTP://example.org", true},
+        {"mailto:team@example.org", true},
+        {"--help", false},
+        {"-o/tmp/x", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"https:", false},
+        {"example.org", false},
+    };
+    for (const auto& c : cases) {
+        LinkGame g(c.link, "printf '%s\\n' \"$1\" > \"$(dirname \"$0\")/got\"\n");
+        Result r = g.Run();
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(fs::exists(g.d.path / "got"), c.opened) << c.link;
+        const bool warned =
+            r.out.find("The link '" + c.link + "' was not opened") != std::string::npos;
+        EXPECT_EQ(warned, !c.opened) << c.link << "\n" << r.out;
+    }
+}
+
 TEST(FlowCommand, CheckReportsDialogueDatabaseProblemsByFileAndPointer) {
     struct Case {
         const char* what;

@@ -10,8 +10,10 @@ using namespace gloam::test;
 
 namespace {
 
+// The engine's text for a removed object, and where the door used it.
 const char* const kRemovedText =
-    "The object of type 'GameObject' has been removed but you are still trying to use it.";
+    "The object of type 'GameObject' has been removed but you are still trying to use it. It was "
+    "used on /Door (AnimationDoorScript), in its enemy check.";
 
 // One door scene, run by the real engine, with readers for what the door did.
 struct DoorGame {

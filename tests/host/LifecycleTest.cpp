@@ -99,7 +99,8 @@ TEST(Lifecycle, AFaultInOneComponentIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(t.back(), "c.Update");
     EXPECT_TRUE(log.Contains(
         LogLevel::Error,
-        "The object of type 'GameObject' has been removed but you are still trying to use it."));
+        "The object of type 'GameObject' has been removed but you are still trying to use it. It "
+        "was used on /A (Recorder), in Update."));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "boom (in Update of Recorder on /B)"));
 }
 
