@@ -29,6 +29,7 @@ struct RunOptions {
     std::string prefs;
     bool memoryPrefs = false;
     std::string trace;
+    bool traceGui = false;
     std::string dump;
     std::string urlHandler;
     bool quiet = false;
@@ -105,6 +106,7 @@ int Run(const RunOptions& o) {
     engine.SetPrefs(prefs.get());
     engine.SetUrlHandler(o.urlHandler);
     ConsoleLogSink console;
+    world.gui().SetTraceDrawLists(o.traceGui);
     TraceLogSink traceLog(world.trace());
     if (!o.quiet) world.log().AddSink(&console);
     world.log().AddSink(&traceLog);
@@ -243,6 +245,8 @@ int main(int argc, char** argv) {
     run->add_flag("--memory-prefs", ro.memoryPrefs, "keep preferences in memory only")
         ->excludes(prefsOpt);
     run->add_option("--trace", ro.trace, "write the trace (JSON lines) here");
+    run->add_flag("--trace-gui", ro.traceGui,
+                  "add each GUI repaint's draw list to the trace when it changes");
     run->add_option("--dump", ro.dump, "write the final state (JSON) here");
     run->add_option("--url-handler", ro.urlHandler,
                     "program that opens links (the link is its one argument)");

@@ -130,6 +130,7 @@ void Engine::Frame(double dt) {
     if (steps == 50) fixedAccumulator_ = 0; // a spiral of death is cut, not chased
     t.time = frameTime;
     t.deltaTime = frameDelta;
+    w.RunPointerEvents();
     w.RunStartAndUpdate();
     w.ResumeSteps();
     w.RunGUI();

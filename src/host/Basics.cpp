@@ -322,6 +322,10 @@ void Input::NewFrame() {
             t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0);
     }
+    std::vector<std::pair<std::string, bool>> queued;
+    queued.swap(queued_);
+    for (auto& [name, press] : queued)
+        press ? Press(name) : Release(name);
 }
 
 // ---------------------------------------------------------------- Assets

@@ -35,6 +35,10 @@ public:
     // Driven by the engine.
     void Press(std::string_view name);
     void Release(std::string_view name);
+    // A press or release made in the middle of a frame (an on-screen button) takes effect
+    // with the next frame, so every reader of that frame sees its down or up flag.
+    void PressNextFrame(std::string_view name) { queued_.emplace_back(name, true); }
+    void ReleaseNextFrame(std::string_view name) { queued_.emplace_back(name, false); }
     void SetMouse(Vec2 pos) { mousePos_ = pos; }
     void SetMouseButton(int b, bool down);
     void SetTouch(const Touch& t);
@@ -48,6 +52,7 @@ private:
     Vec2 mousePos_{0};
     bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
     std::vector<Touch> touches_;
+    std::vector<std::pair<std::string, bool>> queued_;
 };
 
 struct Screen {

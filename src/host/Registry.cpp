@@ -5,8 +5,11 @@
 #include "host/Audio.h"
 #include "host/Button.h"
 #include "host/Camera.h"
+#include "host/GUITexture.h"
+#include "host/Light.h"
 #include "host/Physics.h"
 #include "host/Renderer.h"
+#include "host/TrailRenderer.h"
 
 namespace gloam {
 
@@ -20,6 +23,9 @@ void RegisterEngineComponents(Registry& r) {
     r.Add<Camera>();
     r.Add<Button>();
     r.Add<MeshRenderer>();
+    r.Add<Light>();
+    r.Add<TrailRenderer>();
+    r.Add<GUITexture>();
 }
 
 } // namespace gloam

@@ -1,6 +1,8 @@
 // The world's object bookkeeping, lifecycle dispatch, step scheduler and message delivery.
 #include "host/World.h"
 
+#include "host/Camera.h"
+#include "host/GUITexture.h"
 #include "host/NullServices.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@ World::World()
       ownApp_(std::make_unique<NullApp>()), assets_(ownAssets_.get()), prefs_(ownPrefs_.get()),
       physics_(ownPhysics_.get()), scenes_(ownScenes_.get()), app_(ownApp_.get()) {
     trace_.SetClock(&time_);
+    gui_ = std::make_unique<Gui>(*this);
 }
 
 World::~World() {
@@ -368,18 +371,73 @@ void World::RunStartAndUpdate() {
     }
 }
 
-void World::RunGUI(int passes) {
-    for (int p = 0; p < passes; ++p) {
-        const size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (!c || !c->live_ || !c->started_ || !c->wantsGUI_) continue;
-            GLOAM_GUARDED(c, "OnGUI", c->OnGUI());
+void World::RunPointerEvents() {
+    const bool down = input_.GetMouseButtonDown(0);
+    if (down) {
+        pointerTarget_ = nullptr;
+        if (Camera* cam = Camera::main(*this)) {
+            const Ray ray = cam->ScreenPointToRay(input_.mousePosition());
+            if (auto hit = physics_->Raycast(ray.origin, ray.direction, cam->farClipPlane,
+                                             LayerMask::Everything()))
+                if (hit->collider) pointerTarget_ = &hit->collider->gameObject();
+        }
+    } else if (!input_.GetMouseButton(0)) {
+        pointerTarget_ = nullptr;
+    }
+    GameObject* target = pointerTarget_.Get();
+    if (!target || !target->activeInHierarchy()) return;
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : target->components_)
+        if (c->live_ && !c->removed_) receivers.emplace_back(c.get());
+    for (auto& r : receivers) {
+        Component* c = r.Get();
+        if (!c || !c->live_) continue;
+        if (down) {
+            GLOAM_GUARDED(c, "OnMouseDown", c->OnMouseDown());
+        } else {
+            GLOAM_GUARDED(c, "OnMouseDrag", c->OnMouseDrag());
         }
     }
 }
 
+void World::RunGUI() {
+    std::vector<Ref<Component>> owners;
+    for (Component* c : components_)
+        if (c && c->live_ && c->started_ && c->wantsGUI_) owners.emplace_back(c);
+    const bool pictures = !FindAll<GUITexture>().empty();
+    if (owners.empty() && !pictures && gui_->drawList().commands.empty()) return;
+    auto pass = [&](const GuiEvent& e) {
+        gui_->BeginPass(e);
+        for (auto& r : owners) {
+            Component* c = r.Get();
+            if (!c || !c->live_ || !c->wantsGUI_) continue;
+            gui_->BeginOwner(*c);
+            GLOAM_GUARDED(c, "OnGUI", c->OnGUI());
+            gui_->EndOwner();
+        }
+        gui_->EndPass();
+    };
+    for (const GuiEvent& e : gui_->FrameEvents()) {
+        pass(GuiEvent{GuiEventType::Layout});
+        pass(e);
+    }
+    pass(GuiEvent{GuiEventType::Layout});
+    pass(GuiEvent{GuiEventType::Repaint});
+}
+
+void World::AtFrameEnd(Component& owner, std::function<void()> fn) {
+    atFrameEnd_.emplace_back(&owner, std::move(fn));
+}
+
 void World::EndFrame() {
+    // Callbacks may queue more for this frame; those run too.
+    for (size_t i = 0; i < atFrameEnd_.size(); ++i) {
+        Component* c = atFrameEnd_[i].first.Get();
+        if (!c) continue;
+        auto fn = std::move(atFrameEnd_[i].second);
+        GLOAM_GUARDED(c, "frame end", fn());
+    }
+    atFrameEnd_.clear();
     // Removals may queue further removals (OnDestroy destroying others): drain them all.
     for (int guard = 0;
          guard < 64 && (!pendingRemoval_.empty() || !pendingComponentRemoval_.empty()); ++guard) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/Assets.h"
+#include "host/Gui.h"
 #include "host/Input.h"
 #include "host/Log.h"
 #include "host/Object.h"
@@ -75,8 +76,17 @@ public:
     void RunFixedUpdate();
     void RunStartAndUpdate();
     void ResumeSteps();
-    void RunGUI(int passes = 1);
+    // OnMouseDown and OnMouseDrag: mouse button 0 pressed this frame picks the collider under
+    // the pointer with a ray from the main camera; that object's components get OnMouseDown,
+    // then OnMouseDrag in each later frame while the button stays down.
+    void RunPointerEvents();
+    // The immediate-mode GUI passes of the frame (see Gui.h): for each input event a Layout
+    // pass and the event's pass, then a Layout and a Repaint pass.
+    void RunGUI();
     void EndFrame();
+    // Runs `fn` once at the start of this frame's EndFrame, unless `owner` is gone by then
+    // (state that must be read after everything moved: trace lines, trail points).
+    void AtFrameEnd(Component& owner, std::function<void()> fn);
     // Runs a callback, logging what it throws; answers false when it threw.
     bool Guard(Component* c, const char* what, const std::function<void()>& fn);
 
@@ -98,6 +108,7 @@ public:
     // State a kit keeps for the whole run of this world (a current language, ...): made at
     // first use, kept across scene loads, gone with the world.
     template <class T> T& KitState();
+    Gui& gui() { return *gui_; }
 
     void SetPrefs(Prefs* p);
     void SetPhysics(PhysicsService* p);
@@ -157,6 +168,9 @@ private:
     HandleTable handles_;
     // Declared before the objects so that it outlives them: components may reach it as they go.
     std::unordered_map<std::type_index, std::shared_ptr<void>> kitState_;
+    std::unique_ptr<Gui> gui_;
+    std::vector<std::pair<Ref<Component>, std::function<void()>>> atFrameEnd_;
+    Ref<GameObject> pointerTarget_; // what mouse button 0 went down on
 
     std::vector<GameObject*> roots_;
     std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
