@@ -1,6 +1,7 @@
 // Reading game.json, its assets, templates and scene files.
 #include "engine/Game.h"
 
+#include "host/FileText.h"
 #include "host/JsonText.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace gloam {
 
@@ -25,14 +25,11 @@ bool Game::ValidSceneName(std::string_view name) {
 
 std::optional<json> Game::ReadJson(const fs::path& full, const std::string& shown,
                                    Diagnostics& diag) {
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-        diag.Add(shown, "", "the file can't be read");
+    std::string text, why;
+    if (!ReadWholeFile(full, kMaxContentFileBytes, text, why)) {
+        diag.Add(shown, "", why);
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
     // Copying and printing a tree recurse once per level; deeper files are refused unread.
     const size_t deepest = JsonNestingDepth(text);
     if (deepest > kMaxJsonDepth) {
@@ -52,20 +49,25 @@ std::optional<json> Game::ReadJson(const fs::path& full, const std::string& show
     return std::nullopt;
 }
 
+std::optional<fs::path> Game::Contained(const std::string& relative) const {
+    const fs::path rel(relative);
+    if (relative.empty() || rel.is_absolute() || relative.find('\0') != std::string::npos)
+        return std::nullopt;
+    for (auto& part : rel)
+        if (part == "..") return std::nullopt;
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(dir_, ec);
+    if (ec) return std::nullopt;
+    const fs::path full = fs::weakly_canonical(dir_ / rel, ec);
+    if (ec) return std::nullopt;
+    auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    if (b != base.end()) return std::nullopt; // symlinks leading out are refused too
+    return full;
+}
+
 std::optional<fs::path> Game::Resolve(const std::string& relative, const std::string& file,
                                       const std::string& jsonPath, Diagnostics& diag) const {
-    const fs::path rel(relative);
-    bool bad = relative.empty() || rel.is_absolute() || relative.find('\0') != std::string::npos;
-    for (auto& part : rel)
-        if (part == "..") bad = true;
-    if (!bad) {
-        std::error_code ec;
-        const fs::path base = fs::weakly_canonical(dir_, ec);
-        const fs::path full = fs::weakly_canonical(dir_ / rel, ec);
-        auto [b, f] = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-        if (!ec && b == base.end()) return full; // symlinks leading out are refused too
-        bad = true;
-    }
+    if (auto full = Contained(relative)) return full;
     diag.Add(
         file, jsonPath,
         "'" + relative +
@@ -74,6 +76,12 @@ std::optional<fs::path> Game::Resolve(const std::string& relative, const std::st
 }
 
 std::optional<double> WavLength(const fs::path& file, std::string& why) {
+    // Only the header is read, but a FIFO would block the opening and a device has none.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
+        why = fs::exists(file, ec) ? "is not a regular file" : "the file does not exist";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         why = "the file can't be read";
@@ -377,7 +385,14 @@ bool Game::Load(const fs::path& dir, Diagnostics& diag) {
         if (assets.contains(key)) LoadPlain(assets[key], key, kind, diag);
     for (const std::string& name : scenes_) {
         const std::string file = SceneFileName(name);
-        auto parsed = ReadJson(dir / file, file, diag);
+        const auto full = Contained(file);
+        if (!full) {
+            diag.Add(file, "",
+                     "leads outside the game folder (a link to another place); keep the scene "
+                     "files themselves in the game's scenes folder");
+            continue;
+        }
+        auto parsed = ReadJson(*full, file, diag);
         if (!parsed) continue;
         if (!parsed->is_object() || !parsed->contains("objects") ||
             !(*parsed)["objects"].is_array()) {

@@ -42,10 +42,14 @@ public:
                                                  const std::string& jsonPath,
                                                  Diagnostics& diag) const;
 
+    // The same without a report: the full path when relative stays inside the folder.
+    std::optional<std::filesystem::path> Contained(const std::string& relative) const;
+
     static bool ValidSceneName(std::string_view name);
     // Deepest nesting of lists and objects a content file may have.
     static constexpr size_t kMaxJsonDepth = 256;
-    // Reads and parses a JSON file of the game folder; reports where a parse fails.
+    // Reads and parses a JSON file (a regular file of at most kMaxContentFileBytes); reports
+    // where a parse fails.
     static std::optional<nlohmann::json> ReadJson(const std::filesystem::path& full,
                                                   const std::string& shown, Diagnostics& diag);
 

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -140,4 +142,81 @@ TEST(Command, BytesThatAreNotUtf8AreWrittenEscapedByEveryPrinterAndKeptAsTheyAre
     Result get = Gloam("prefs --prefs " + store + " get savedgame");
     EXPECT_EQ(get.code, 0);
     EXPECT_NE(get.out.find("caf\xe9\xff"), std::string::npos) << "the stored bytes themselves";
+}
+
+TEST(Command, FilesOutsideTheFolderSpecialFilesAndHugeFilesAreRefusedWithTheirName) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempDir&)> make; // given the folder with game/ and outside/
+        const char* problem;
+    };
+    const auto fifo = [](const std::string& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); };
+    const auto sparse = [](const std::string& file, std::uintmax_t bytes) {
+        std::ofstream(file) << "[";
+        fs::resize_file(file, bytes); // no disk space taken
+    };
+    const Case cases[] = {
+        {"a scene linked to a file outside",
+         [](const TempDir& d) {
+             fs::remove(d.path / "game/scenes/A.json");
+             fs::create_symlink(d.path / "outside/A.json", d.path / "game/scenes/A.json");
+         },
+         "scenes/A.json: /: leads outside the game folder"},
+        {"a scenes folder linked to a folder outside",
+         [](const TempDir& d) {
+             fs::remove_all(d.path / "game/scenes");
+             fs::create_directory_symlink(d.path / "outside", d.path / "game/scenes");
+         },
+         "scenes/A.json: /: leads outside the game folder"},
+        {"a scene linked to a device",
+         [](const TempDir& d) {
+             fs::remove(d.path / "game/scenes/A.json");
+             fs::create_symlink("/dev/zero", d.path / "game/scenes/A.json");
+         },
+         "scenes/A.json: /: leads outside the game folder"},
+        {"a scene that is a pipe",
+         [&](const TempDir& d) {
+             fs::remove(d.path / "game/scenes/A.json");
+             fifo(d / "game/scenes/A.json");
+         },
+         "scenes/A.json: /: is not a regular file"},
+        {"a template that is a pipe", [&](const TempDir& d) { fifo(d / "game/templates/T.json"); },
+         "templates/T.json: /: is not a regular file"},
+        {"a sound that is a pipe", [&](const TempDir& d) { fifo(d / "game/audio/a.wav"); },
+         "'audio/a.wav': is not a regular file"},
+        {"a database that is a pipe",
+         [&](const TempDir& d) { fifo(d / "game/dialogue/main.json"); },
+         "dialogue/main.json: /: is not a regular file"},
+        {"a 500 MB scene",
+         [&](const TempDir& d) { sparse(d / "game/scenes/A.json", std::uintmax_t{500} << 20); },
+         "scenes/A.json: /: is 500 MB; the game reads files of at most 16 MB"},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        d.Write("game/game.json", R"({"title": "T", "scenes": ["A"], "assets": {
+            "templates": {"T": "templates/T.json"}, "audio": {"a": {"file": "audio/a.wav"}},
+            "databases": {"main": "dialogue/main.json"}}})");
+        d.Write("game/scenes/A.json", R"({"name": "A", "objects": []})");
+        d.Write("outside/A.json", R"({"name": "A", "objects": []})");
+        fs::create_directories(d.path / "game/templates");
+        fs::create_directories(d.path / "game/audio");
+        fs::create_directories(d.path / "game/dialogue");
+        c.make(d);
+        Result r = Gloam("check " + (d / "game"));
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.problem), std::string::npos) << c.what << "\n" << r.out;
+    }
+}
+
+TEST(Command, AnInputScriptTooLargeToReadIsRefusedWithItsName) {
+    TempDir d;
+    // Ten million events would be over 200 MB of text.
+    std::ofstream(d / "input.json") << "[";
+    fs::resize_file(d / "input.json", std::uintmax_t{220} << 20);
+    Result r = Gloam("run " + kContent + " --memory-prefs --input " + (d / "input.json"));
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_NE(
+        r.out.find(d / "input.json" + ": /: is 220 MB; the game reads files of at most 16 MB"),
+        std::string::npos)
+        << r.out;
 }

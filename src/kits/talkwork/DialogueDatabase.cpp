@@ -2,11 +2,11 @@
 // JSON pointer of the offending value.
 #include "kits/talkwork/DialogueDatabase.h"
 
+#include "host/FileText.h"
 #include "host/JsonText.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -331,10 +331,8 @@ DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirecto
     if (!std::filesystem::exists(full, ec))
         return fail("not found in the game folder " + gameDirectory.string());
     if (std::filesystem::is_directory(full, ec)) return fail("is a folder, not a database file");
-    std::ifstream in(full, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) return fail("cannot be read");
+    std::string text, why;
+    if (!ReadWholeFile(full, kMaxContentFileBytes, text, why)) return fail(why);
     return ParseDialogueDatabase(text, shown);
 }
 
