@@ -14,6 +14,7 @@
 #include "kits/tavex/TavexComponents.h"
 #include "kits/widget/WidgetComponents.h"
 #include "props/PropComponents.h"
+#include "settings/SettingsComponents.h"
 
 namespace gloam {
 
@@ -28,6 +29,7 @@ void RegisterAllComponents(Registry& r) {
     RegisterTalkworkComponents(r);
     RegisterWidgetComponents(r);
     RegisterFlowComponents(r);
+    RegisterSettingsComponents(r);
 }
 
 void RunContentChecks(const Game& game, Diagnostics& diag) {

@@ -12,8 +12,8 @@ namespace gloam {
 
 using nlohmann::json;
 
-static const char* const kKinds[] = {"press", "release",  "click",     "call",   "mouse",
-                                     "touch", "teleport", "timeScale", "screen", "load"};
+static const char* const kKinds[] = {"press",    "release",   "click",  "call", "mouse", "touch",
+                                     "teleport", "timeScale", "screen", "load", "select"};
 
 static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
 
@@ -28,6 +28,13 @@ static bool IsVec(const json& j, size_t n) {
     return std::all_of(j.begin(), j.end(), [](const json& e) {
         return e.is_number() && std::abs(e.get<double>()) <= std::numeric_limits<float>::max();
     });
+}
+
+// A screen's width, height or refresh rate: a whole number from 1 to 100000.
+static bool ScreenSide(const json& b, const char* key) {
+    if (!b.contains(key) || !b[key].is_number_integer()) return false;
+    const int64_t n = b[key].get<int64_t>();
+    return n >= 1 && n <= 100000;
 }
 
 bool InputScript::Parse(const json& events, const std::string& file, Diagnostics& diag) {
@@ -56,7 +63,7 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
                 diag.Add(file, at + "/" + k,
                          "unknown event '" + k +
                              "'; expected press, release, click, call, mouse, touch, teleport, "
-                             "timeScale, screen or load");
+                             "timeScale, screen, load or select");
                 continue;
             }
             if (!kind.empty()) {
@@ -93,8 +100,12 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
         else if (kind == "timeScale")
             ok = b.is_number() && b.get<double>() >= 0;
         else if (kind == "screen")
-            ok = b.is_object() && b.contains("width") && b["width"].is_number_integer() &&
-                 b.contains("height") && b["height"].is_number_integer();
+            ok = b.is_object() && ScreenSide(b, "width") && ScreenSide(b, "height") &&
+                 (!b.contains("fullScreen") || b["fullScreen"].is_boolean()) &&
+                 (!b.contains("refreshRate") || ScreenSide(b, "refreshRate"));
+        else if (kind == "select")
+            ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
+                 b.contains("value") && b["value"].is_string();
         if (!ok) {
             diag.Add(file, at + "/" + kind,
                      "malformed '" + kind + "' event (see the README for its form)");
@@ -183,8 +194,25 @@ void InputScript::Apply(Engine& engine, const Event& e) {
     } else if (e.kind == "timeScale") {
         w.time().timeScale = b.get<double>();
     } else if (e.kind == "screen") {
+        // What the device reports, portrait sizes included; not a request to change it.
         w.screen().width = b["width"].get<int>();
         w.screen().height = b["height"].get<int>();
+        if (b.contains("fullScreen")) w.screen().fullScreen = b["fullScreen"].get<bool>();
+        if (b.contains("refreshRate")) w.screen().refreshRate = b["refreshRate"].get<int>();
+    } else if (e.kind == "select") {
+        const std::string path = b["object"].get<std::string>();
+        GameObject* o = object(path);
+        if (!o) return;
+        bool any = false;
+        for (auto& c : o->components())
+            if (auto* list = dynamic_cast<Selectable*>(c.get())) {
+                any = true;
+                if (!list->Select(b["value"].get<std::string>()))
+                    w.log().Error("Input script: '" + path + "' can't select '" +
+                                  b["value"].get<std::string>() +
+                                  "': it has no such entry, or it is not usable now");
+            }
+        if (!any) w.log().Error("Input script: '" + path + "' has no list to select in");
     } else if (e.kind == "load") {
         w.scenes().LoadSceneAsync(b.get<std::string>());
     }

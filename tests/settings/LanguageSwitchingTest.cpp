@@ -1,0 +1,164 @@
+// The language switcher as the menu uses it: the stored or configured language at start,
+// the popup list followed one frame later through the name table, the two buttons, and the
+// refresh of every label.
+#include "settings/SettingsScenes.h"
+
+#include <gtest/gtest.h>
+
+using namespace gloam;
+using namespace gloam::test;
+
+namespace {
+
+struct Menu {
+    TestGame g{RegisterSettings};
+    explicit Menu(const std::string& configured = "en",
+                  std::vector<std::string> items = {"English", "Русский"}) {
+        AddDatabase(g);
+        AddLexicon(g);
+        g.Scene("Menu",
+                json::array({LocalizedKit(configured), SwitcherObject(items),
+                             LabelObject("NewGame", "NewGame"), LabelObject("Quit", "Quit")}));
+        g.TemplateAsset("LateLabel", LabelObject("Late", "Quit"));
+    }
+    bool Start() {
+        if (!g.Start()) return false;
+        g.Step(2); // the start step waits one frame
+        return true;
+    }
+    std::string Key() { return g.prefs().GetString("Language"); }
+    void Select(const std::string& value) {
+        ApplyInput(g, {{"select", {{"object", "/Language"}, {"value", value}}}});
+    }
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (auto& l : g.log().lines)
+            out.push_back(std::string(LogLevelName(l.level)) + ": " + l.text);
+        return out;
+    }
+};
+
+TEST(LanguageSwitching, AFirstStartAppliesTheConfiguredLanguageAndStoresIt) {
+    Menu m("ru");
+    ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+    EXPECT_EQ(Language(m.g), "ru");
+    EXPECT_EQ(m.Key(), "ru");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");
+    EXPECT_TRUE(m.Lines().empty()) << m.Lines().front();
+}
+
+TEST(LanguageSwitching, AFirstStartWithNoConfiguredLanguageChangesAndLogsNothing) {
+    Menu m("");
+    ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+    EXPECT_EQ(Language(m.g), "");
+    EXPECT_FALSE(m.g.prefs().HasKey("Language"));
+    EXPECT_EQ(m.g.Count("prefs.set"), 0u);
+    // The label localised itself when it started and found no language '' in the table.
+    const std::string noLanguage =
+        "warning: Localized text table 'Menu' does not have a language ''";
+    EXPECT_EQ(m.Lines(), (std::vector<std::string>{noLanguage, noLanguage}));
+}
+
+TEST(LanguageSwitching, TheStoredKeyIsUsedAsStoredWithoutTheNameTable) {
+    for (const char* stored : {"ru", "Russian"}) {
+        Menu m("en");
+        m.g.UsePrefs(SqlitePrefs::OpenInMemory());
+        m.g.prefs().SetString("Language", stored);
+        ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+        EXPECT_EQ(Language(m.g), stored);
+        EXPECT_EQ(m.Key(), stored);
+        EXPECT_EQ(Kit(m.g).displaySettings.localizationSettings.language, stored);
+    }
+    Menu m("en");
+    m.g.UsePrefs(SqlitePrefs::OpenInMemory());
+    m.g.prefs().SetString("Language", "Russian");
+    ASSERT_TRUE(m.Start());
+    EXPECT_TRUE(m.g.log().Contains(
+        LogLevel::Warning, "Localized text table 'Menu' does not have a language 'Russian'"));
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "New Game"); // as it was before
+}
+
+TEST(LanguageSwitching, ThePopupListIsFollowedOneFrameLaterThroughTheExactNameTable) {
+    struct Case {
+        const char* name;
+        const char* code; // "" : not in the table
+    };
+    const Case cases[] = {{"Russian", "ru"}, {"Русский", "ru"}, {"ru", "ru"}, {"English", "en"},
+                          {"en", "en"},      {"russian", ""},   {"RU", ""},   {" English", ""},
+                          {"", ""},          {"Deutsch", ""}};
+    for (const Case& c : cases) {
+        // Start in the other language so that a mapped pick is a change.
+        const std::string from = std::string(c.code) == "en" ? "ru" : "en";
+        Menu m(from, {"Start", c.name});
+        ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+        m.g.log().lines.clear();
+        m.Select(c.name);
+        EXPECT_EQ(widget::Language(m.g.world()), c.name);
+        EXPECT_EQ(m.Key(), c.name); // the UI kit writes its name first
+        EXPECT_EQ(Language(m.g), from) << "not before the next frame";
+        m.g.Step(1);
+        std::vector<std::string> expected;
+        if (*c.code == 0)
+            expected.push_back("warning: WARNING!!! I don't know how to translate '" +
+                               std::string(c.name) + "' into a Talkwork language code!!!");
+        expected.push_back(
+            "info: <color=cyan>Setting Talkwork Language to: " + std::string(c.code) + "</color>");
+        EXPECT_EQ(m.Lines(), expected) << c.name;
+        if (*c.code) {
+            EXPECT_EQ(Language(m.g), c.code);
+            EXPECT_EQ(m.Key(), c.code);
+            EXPECT_EQ(LabelText(m.g, "/NewGame"),
+                      c.code == std::string("ru") ? "Новая игра" : "New Game");
+        } else {
+            EXPECT_EQ(Language(m.g), from);
+            EXPECT_EQ(m.Key(), c.name); // what the UI kit wrote stays
+        }
+    }
+}
+
+TEST(LanguageSwitching, TheButtonsSetTheCodeAndLeaveTheUiKitsLanguage) {
+    Menu m("en");
+    ASSERT_TRUE(m.Start());
+    // Read when first needed: from the key that the start step wrote.
+    const std::string uiLanguage = widget::Language(m.g.world());
+    EXPECT_EQ(uiLanguage, "en");
+    ApplyInput(m.g, {{"call", {{"object", "/Language"}, {"op", "Russian"}}}});
+    EXPECT_EQ(Language(m.g), "ru");
+    EXPECT_EQ(m.Key(), "ru");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");
+    EXPECT_EQ(widget::Language(m.g.world()), uiLanguage);
+    EXPECT_FALSE(Kit(m.g).displaySettings.localizationSettings.useSystemLanguage);
+    ApplyInput(m.g, {{"call", {{"object", "/Language"}, {"op", "English"}}}});
+    EXPECT_EQ(Language(m.g), "en");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "New Game");
+    EXPECT_EQ(widget::Language(m.g.world()), uiLanguage);
+    // An empty code changes nothing and logs nothing.
+    const size_t sets = m.g.Count("prefs.set");
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").SetLanguage("");
+    EXPECT_EQ(m.g.Count("prefs.set"), sets);
+    EXPECT_EQ(Language(m.g), "en");
+}
+
+TEST(LanguageSwitching, InactiveAndUnstartedLocalizersAreLeftToLocalizeThemselves) {
+    Menu m("en");
+    ASSERT_TRUE(m.Start());
+    EXPECT_EQ(LabelText(m.g, "/Quit"), "Quit");
+    m.g.Obj("/Quit").SetActive(false);
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
+    EXPECT_EQ(LabelText(m.g, "/Quit"), "Quit"); // the old text while inactive
+    m.g.Obj("/Quit").SetActive(true);
+    EXPECT_EQ(LabelText(m.g, "/Quit"), "Выход");
+
+    // A label made after the change has not started when the next change comes.
+    World& w = m.g.world();
+    w.scenes().Instantiate(*w.assets().Get<Template>("LateLabel"), Vec3(0), Identity());
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").English();
+    EXPECT_EQ(LabelText(m.g, "/Late"), "Quit");
+    EXPECT_EQ(LabelText(m.g, "/Quit"), "Quit");
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
+    EXPECT_EQ(m.g.Count("label", {{"obj", "/Late"}}), 0u);
+    m.g.Step(1);
+    EXPECT_EQ(LabelText(m.g, "/Late"), "Выход");
+}
+
+} // namespace
