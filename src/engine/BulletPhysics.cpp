@@ -90,10 +90,13 @@ public:
     void AddTorque(RigidBody& b, const Vec3& t, ForceMode mode, bool local) override {
         Body* e = Find(b);
         if (!e) return;
-        if (local)
-            physics_.AddRelativeTorque(e->id, t, mode);
+        const Vec3 torque = local ? physics_.GetPose(e->id).rotation * t : t;
+        // A body answering its own collision spins itself with at most a share of the energy
+        // the collision took, so no contact can add energy.
+        if (budget_.body == &b)
+            budget_.energy -= physics_.AddTorqueWithin(e->id, torque, mode, budget_.energy);
         else
-            physics_.AddTorque(e->id, t, mode);
+            physics_.AddTorque(e->id, torque, mode);
     }
     void ResetMotion(RigidBody& b) override {
         Body* e = Find(b);
@@ -443,13 +446,18 @@ private:
                               e.relativeVelocity, e.point, e.normal};
                 Collision toB{a.collider,          a.body,  &a.collider->gameObject(),
                               -e.relativeVelocity, e.point, -e.normal};
+                budget_ = BudgetOf(a.body);
                 Notify(a, [&](Component& c) {
                     if (rb) c.OnCollisionEnter(toA);
                 });
-                if (ra && rb)
-                    Notify(SideOf(e.b), [&](Component& c) {
+                if (ra && rb) {
+                    const Side sb = SideOf(e.b);
+                    budget_ = BudgetOf(sb.body);
+                    Notify(sb, [&](Component& c) {
                         if (ra) c.OnCollisionEnter(toB);
                     });
+                }
+                budget_ = {};
                 break;
             }
             case ContactEventType::CollisionExit:
@@ -458,8 +466,22 @@ private:
         }
     }
 
+    // What a body answering its collision may still add to its own energy: a share of the
+    // kinetic energy it lost in the step, so that every contact leaves it with less.
+    struct Budget {
+        const RigidBody* body = nullptr;
+        float energy = 0;
+    };
+    static constexpr float kAnswerShare = 0.5f;
+    Budget BudgetOf(const RigidBody* body) const {
+        const Body* e = body ? Find(*body) : nullptr;
+        if (!e) return {};
+        return {body, kAnswerShare * physics_.EnergyLostInStep(e->id)};
+    }
+
     World& world_;
     PhysicsWorld physics_;
+    Budget budget_;
     std::unordered_map<const Collider*, Shape> shapes_;
     std::unordered_map<const RigidBody*, Body> bodies_;
     std::vector<Ref<Collider>> shapeSlots_;

@@ -217,3 +217,67 @@ TEST(PropFall, APropThatLostItsColliderFallsThroughAndReEnablingPutsItBackAtRest
         EXPECT_EQ(body.maxAngularVelocity, 100);
     }
 }
+
+// Props of every size and weight a scene may hold, dropped onto a floor: none is thrown back
+// up, and every crate comes to rest within a few body lengths of where it landed (a ball may
+// roll on). The table is one scene, the props far apart.
+TEST(PropFall, PropsOfAnySizeAndMassDroppedFromUpToFiveMetresComeToRestWhereTheyLand) {
+    struct Case {
+        const char* shape;
+        float size, mass, height;
+    };
+    std::vector<Case> cases;
+    for (const char* shape : {"BoxCollider", "SphereCollider"})
+        for (float size : {0.01f, 0.03f, 0.1f, 0.5f})
+            for (float mass : {0.01f, 0.2f, 1.0f})
+                for (float height : {0.5f, 2.0f, 5.0f})
+                    cases.push_back({shape, size, mass, height});
+    json objects = json::array({Floor()});
+    objects[0]["components"][0]["size"] = {400, 1, 400};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        json collider = {{"type", c.shape}};
+        if (std::string(c.shape) == "BoxCollider")
+            collider["size"] = {c.size, c.size, c.size};
+        else
+            collider["radius"] = c.size / 2;
+        const float x = -150.0f + 5.0f * static_cast<float>(i % 60);
+        const float z = -150.0f + 5.0f * static_cast<float>(i / 60);
+        objects.push_back({{"name", "P" + std::to_string(i)},
+                           {"position", {x, c.height + c.size / 2, z}},
+                           {"rotation", {17, 29, 41}},
+                           {"components", json::array({{{"type", "RigidBody"}, {"mass", c.mass}},
+                                                       collider,
+                                                       {{"type", "AudioSource"}},
+                                                       {{"type", kKinds[i % 2]},
+                                                        {"m_BounceSounds", {"thud"}}}})}});
+    }
+    TestGame g(RegisterPropComponents);
+    g.Audio("thud", 0.3);
+    g.Scene("Drops", objects);
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    std::vector<Vec3> start;
+    for (size_t i = 0; i < cases.size(); ++i)
+        start.push_back(g.Obj("/P" + std::to_string(i)).transform().position());
+    g.StepSeconds(1.2, 0.02); // every prop has landed
+    std::vector<float> peak(cases.size(), 0);
+    for (int frame = 0; frame < 240; ++frame) {
+        g.Step(1, 0.02);
+        for (size_t i = 0; i < cases.size(); ++i)
+            peak[i] = std::max(peak[i], g.Obj("/P" + std::to_string(i)).transform().position().y);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.shape) + " of " + std::to_string(c.size) + " m, " +
+                     std::to_string(c.mass) + " kg from " + std::to_string(c.height) + " m");
+        const std::string path = "/P" + std::to_string(i);
+        const Vec3 p = g.Obj(path).transform().position();
+        EXPECT_LT(peak[i], std::min(c.height, 2 * c.size)) << "thrown back up";
+        EXPECT_GT(p.y, 0) << "fell through the floor";
+        if (std::string(c.shape) != "BoxCollider") continue;
+        const float drift = glm::length(Vec3(p.x - start[i].x, 0, p.z - start[i].z));
+        EXPECT_LT(drift, 10 * c.size + 0.1f) << "slid or tumbled away";
+        EXPECT_LT(p.y, c.size) << "not lying on the floor";
+        EXPECT_LT(glm::length(g.Get<RigidBody>(path).velocity()), 0.01f) << "still moving";
+    }
+}

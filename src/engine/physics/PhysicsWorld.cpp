@@ -137,6 +137,21 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// The dynamics world with one more hook inside each internal step: after the solver and before
+// the poses are integrated, every awake body's spin is held to its limit, so a contact that
+// spun a body up cannot carry it through the floor with that spin.
+struct DynamicsWorld : btDiscreteDynamicsWorld {
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void (*beforeIntegrate)(void* user) = nullptr;
+    void* beforeIntegrateUser = nullptr;
+
+protected:
+    void integrateTransforms(btScalar timeStep) override {
+        if (beforeIntegrate) beforeIntegrate(beforeIntegrateUser);
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    }
+};
+
 } // namespace
 
 struct PhysicsWorld::Impl {
@@ -168,6 +183,10 @@ struct PhysicsWorld::Impl {
         btVector3 stepLinear{0, 0, 0};
         btVector3 stepAngular{0, 0, 0};
         btVector3 stepCom{0, 0, 0};
+        // Torque gathered for the next step (world space). It is turned into spin before the
+        // solver runs, within the body's limit, instead of being left to Bullet, whose solver
+        // would integrate it unclamped and feed that spin into the contacts.
+        btVector3 torque{0, 0, 0};
     };
 
     struct ShapeRec {
@@ -211,7 +230,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<ShapeRec>> shapes;
@@ -234,6 +253,8 @@ struct PhysicsWorld::Impl {
         world.getPairCache()->setOverlapFilterCallback(&filter);
         world.setInternalTickCallback(&Impl::PreTick, this, true);
         world.setInternalTickCallback(&Impl::PostTick, this, false);
+        world.beforeIntegrate = &Impl::BeforeIntegrate;
+        world.beforeIntegrateUser = this;
     }
 
     ~Impl() {
@@ -468,6 +489,7 @@ struct PhysicsWorld::Impl {
         rb.setLinearFactor(Factors(b.freezePosition));
         rb.setAngularFactor(Factors(b.freezeRotation));
         rb.updateInertiaTensor();
+        if (b.motion != MotionKind::Dynamic) b.torque.setZero();
         if (b.motion == MotionKind::Static) {
             rb.setLinearVelocity(btVector3(0, 0, 0));
             rb.setAngularVelocity(btVector3(0, 0, 0));
@@ -500,6 +522,15 @@ struct PhysicsWorld::Impl {
         static_cast<Impl*>(w->getWorldUserInfo())->OnPostTick(dt);
     }
 
+    static void BeforeIntegrate(void* impl) { static_cast<Impl*>(impl)->ClampAwakeSpins(); }
+
+    void ClampAwakeSpins() {
+        for (std::uint32_t slot : movingBodies) {
+            BodyRec& b = *bodies[slot];
+            if (b.motion == MotionKind::Dynamic && b.rb->isActive()) ClampSpin(b);
+        }
+    }
+
     void OnPreTick(btScalar dt) {
         for (std::uint32_t slot : movingBodies) {
             BodyRec& b = *bodies[slot];
@@ -510,6 +541,12 @@ struct PhysicsWorld::Impl {
                 if (b.angularDrag > 0.0f)
                     rb.setAngularVelocity(rb.getAngularVelocity() *
                                           (1.0f / (1.0f + b.angularDrag * dt)));
+                if (!b.torque.isZero()) {
+                    rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() *
+                                                                        b.torque * dt *
+                                                                        rb.getAngularFactor());
+                    b.torque.setZero();
+                }
                 ClampSpin(b);
             }
             b.stepLinear = rb.getLinearVelocity();
@@ -939,6 +976,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b.userData = desc.userData;
     b.com = b.comInverse = btTransform::getIdentity();
     b.stepLinear = b.stepAngular = btVector3(0, 0, 0);
+    b.torque.setZero();
     b.placeholder = std::make_unique<btSphereShape>(0.01f);
     const btTransform t = ToBt(desc.pose);
     b.motionState = std::make_unique<btDefaultMotionState>(t);
@@ -1193,6 +1231,7 @@ bool PhysicsWorld::ResetMotion(BodyId id) {
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->clearForces();
+    b->torque.setZero();
     return true;
 }
 
@@ -1263,18 +1302,23 @@ bool PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worl
     btRigidBody& rb = *b->rb;
     const btVector3 f = ToBt(force);
     const btVector3 rel = ToBt(worldPoint) - rb.getCenterOfMassPosition();
+    // The turning part goes the way of a torque, so its spin respects the body's limit.
     switch (mode) {
     case ForceMode::Force:
-        rb.applyForce(f, rel);
+        rb.applyCentralForce(f);
+        b->torque += rel.cross(f * rb.getLinearFactor());
         break;
     case ForceMode::Acceleration:
-        rb.applyForce(f * b->mass, rel);
+        rb.applyCentralForce(f * b->mass);
+        b->torque += rel.cross(f * b->mass * rb.getLinearFactor());
         break;
     case ForceMode::Impulse:
         rb.applyImpulse(f, rel);
+        w.ClampSpin(*b);
         break;
     case ForceMode::VelocityChange:
         rb.applyImpulse(f * b->mass, rel);
+        w.ClampSpin(*b);
         break;
     }
     rb.activate(true);
@@ -1289,18 +1333,22 @@ bool PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
     if (b->motion != MotionKind::Dynamic) return true;
     btRigidBody& rb = *b->rb;
     const btVector3 t = ToBt(torque);
+    // Continuous torques wait for the step (see BodyRec::torque); impulses turn the body at
+    // once, within its limit.
     switch (mode) {
     case ForceMode::Force:
-        rb.applyTorque(t);
+        b->torque += t;
         break;
     case ForceMode::Acceleration:
-        rb.applyTorque(InertiaTimes(rb, t));
+        b->torque += InertiaTimes(rb, t);
         break;
     case ForceMode::Impulse:
         rb.applyTorqueImpulse(t);
+        w.ClampSpin(*b);
         break;
     case ForceMode::VelocityChange:
         rb.applyTorqueImpulse(InertiaTimes(rb, t));
+        w.ClampSpin(*b);
         break;
     }
     rb.activate(true);
@@ -1313,6 +1361,58 @@ bool PhysicsWorld::AddRelativeTorque(BodyId id, glm::vec3 torque, ForceMode mode
     if (!b) return w.Fail("AddRelativeTorque: body " + Describe(id.index) + kDeadBody);
     if (!Finite(torque)) return w.Fail("AddRelativeTorque: torque is not finite");
     return AddTorque(id, ToGlm(w.PoseOf(*b).getBasis() * ToBt(torque)), mode);
+}
+
+float PhysicsWorld::AddTorqueWithin(BodyId id, glm::vec3 torque, ForceMode mode, float maxGain) {
+    Impl& w = *m_impl;
+    Impl::BodyRec* b = w.Body(id);
+    if (!b) return w.Fail("AddTorqueWithin: body " + Describe(id.index) + kDeadBody);
+    if (!Finite(torque) || !Finite(maxGain))
+        return w.Fail("AddTorqueWithin: torque or energy is not finite");
+    if (b->motion != MotionKind::Dynamic) return 0.0f;
+    const btRigidBody& rb = *b->rb;
+    // The spin the torque gives, on top of the spin the body will have before it.
+    auto spinOf = [&](const btVector3& t, ForceMode m) {
+        const btMatrix3x3& inv = rb.getInvInertiaTensorWorld();
+        switch (m) {
+        case ForceMode::Force:
+            return inv * t * w.stepDt * rb.getAngularFactor();
+        case ForceMode::Acceleration:
+            return t * w.stepDt * rb.getAngularFactor();
+        case ForceMode::Impulse:
+            return inv * t * rb.getAngularFactor();
+        case ForceMode::VelocityChange:
+            break;
+        }
+        return t * rb.getAngularFactor();
+    };
+    const btVector3 before = rb.getAngularVelocity() + spinOf(b->torque, ForceMode::Force);
+    const btVector3 spin = spinOf(ToBt(torque), mode);
+    // The gain at a share s of the torque is s * linear + s^2 * square.
+    const float linear = before.dot(InertiaTimes(rb, spin));
+    const float square = 0.5f * spin.dot(InertiaTimes(rb, spin));
+    float share = 1.0f;
+    if (linear + square > maxGain) {
+        const float budget = std::max(0.0f, maxGain);
+        share = square > 0.0f ? (std::sqrt(linear * linear + 4.0f * square * budget) - linear) /
+                                    (2.0f * square)
+                              : 0.0f;
+        share = std::clamp(share, 0.0f, 1.0f);
+    }
+    if (share > 0.0f) AddTorque(id, torque * share, mode);
+    return std::max(0.0f, share * linear + share * share * square);
+}
+
+float PhysicsWorld::EnergyLostInStep(BodyId id) const {
+    const Impl::BodyRec* b = m_impl->Body(id);
+    if (!b || b->motion != MotionKind::Dynamic) return 0.0f;
+    const btRigidBody& rb = *b->rb;
+    auto energy = [&](const btVector3& v, const btVector3& w) {
+        return 0.5f * b->mass * v.length2() + 0.5f * w.dot(InertiaTimes(rb, w));
+    };
+    const float lost = energy(b->stepLinear, b->stepAngular) -
+                       energy(rb.getLinearVelocity(), rb.getAngularVelocity());
+    return std::max(0.0f, lost);
 }
 
 // ----- shapes

@@ -85,6 +85,11 @@ public:
                             ForceMode mode = ForceMode::Force);
     bool AddTorque(BodyId body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
     bool AddRelativeTorque(BodyId body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
+    // AddTorque, scaled down where need be so that the spin it gives raises the body's kinetic
+    // energy by at most maxGain; answers the gain.
+    float AddTorqueWithin(BodyId body, glm::vec3 torque, ForceMode mode, float maxGain);
+    // Kinetic energy the body lost during the last Step() (none when it gained).
+    float EnergyLostInStep(BodyId body) const;
 
     // Shapes
     ShapeId AddShape(BodyId body, const ShapeDesc& desc); // body may be NoBody

@@ -1,6 +1,7 @@
 // Rigid body motion: force modes, torques, drag, constraints, spin limit, reset, kinds, refusals.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "PhysicsTestHelpers.h"
@@ -165,6 +166,48 @@ TEST(PhysicsMotion, AngularVelocityIsHeldToTheBodysLimit) {
             EXPECT_NEAR(glm::length(ball.world.GetAngularVelocity(ball.body)), c.limit, 1e-2f)
                 << "pushed on, it spins at the limit";
         }
+    }
+}
+
+// The limit holds inside the step, not only after it: a torque far too big for the body
+// turns it by at most the limit times the step, whatever the mode, and so does a force off
+// the centre of mass.
+TEST(PhysicsMotion, AHugeTorqueTurnsTheBodyWithinItsLimitDuringTheStep) {
+    struct Case {
+        const char* name;
+        std::function<void(PhysicsWorld&, BodyId)> push;
+    };
+    const Case cases[] = {
+        {"Force",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddTorque(b, {0, 5000, 0});
+         }},
+        {"Acceleration",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddTorque(b, {0, 5000, 0}, ForceMode::Acceleration);
+         }},
+        {"Impulse",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddTorque(b, {0, 5000, 0}, ForceMode::Impulse);
+         }},
+        {"relative",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddRelativeTorque(b, {0, 5000, 0});
+         }},
+        {"force off the centre",
+         [](PhysicsWorld& w, BodyId b) {
+             w.AddForceAtPosition(b, {0, 0, -5000}, {1, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FloatingBall ball;
+        ball.world.SetMaxAngularVelocity(ball.body, 7);
+        c.push(ball.world, ball.body);
+        ball.world.Step(kDt);
+        const glm::quat turn = ball.world.GetPose(ball.body).rotation;
+        EXPECT_LE(glm::angle(turn), 7 * kDt + 1e-4f);
+        EXPECT_NEAR(glm::length(ball.world.GetAngularVelocity(ball.body)), 7, 1e-3f);
     }
 }
 
