@@ -1,6 +1,8 @@
 // Registers the engine's, the kits' and the game's component classes.
 #include "Components.h"
 
+#include "LexiconTools.h"
+
 #include "combat/CombatComponents.h"
 #include "doors/DoorComponents.h"
 #include "engine/Diagnostics.h"
@@ -45,6 +47,7 @@ void RunContentChecks(const Game& game, Diagnostics& diag) {
         for (const auto& p : talkwork::LoadDialogueDatabase(game.dir(), db->file).problems)
             diag.Add(p.file, p.pointer, p.message);
     }
+    CheckLexicons(game, diag);
 }
 
 } // namespace gloam

@@ -1,5 +1,6 @@
 // The `gloam` command: run the game headless, check the game folder, read the preferences.
 #include "Components.h"
+#include "LexiconTools.h"
 
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
@@ -270,6 +271,22 @@ int main(int argc, char** argv) {
         prefsAction = "delete-all";
     });
 
+    std::string lexiconDir = GLOAM_CONTENT_DIR, lexiconName, lexiconCsv, lexiconAction;
+    CLI::App* lexicon =
+        app.add_subcommand("lexicon", "move a Lexicon to and from a CSV table for translators");
+    lexicon->add_option("--game", lexiconDir, "the game folder (default: the bundled game)");
+    lexicon->require_subcommand(1);
+    for (const char* action : {"export", "import"}) {
+        CLI::App* sub = lexicon->add_subcommand(
+            action, std::string(action) == "export"
+                        ? "write the lexicon NAME as FILE.csv (RFC 4180, UTF-8)"
+                        : "replace the lexicon NAME with FILE.csv; nothing changes if it does "
+                          "not fit");
+        sub->add_option("NAME", lexiconName, "the lexicon's game.json name")->required();
+        sub->add_option("FILE", lexiconCsv, "the CSV file")->required();
+        sub->callback([&lexiconAction, action] { lexiconAction = action; });
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -278,5 +295,8 @@ int main(int argc, char** argv) {
     if (*run) return Run(ro);
     if (*check) return Check(checkDir);
     if (*prefs) return PrefsCommand(prefsPath, prefsAction, prefsKey);
+    if (*lexicon)
+        return lexiconAction == "export" ? ExportLexicon(lexiconDir, lexiconName, lexiconCsv)
+                                         : ImportLexicon(lexiconDir, lexiconName, lexiconCsv);
     return 2;
 }

@@ -402,6 +402,7 @@ TEST(BadInput, InputScriptMutationsAreRefusedWithTheirPathOrPlay) {
                      {{"at", 0}, {"click", "/Player"}},
                      {{"at", 0}, {"call", {{"object", "/Player"}, {"op", "Damage"}, {"arg", 5}}}},
                      {{"at", 0}, {"timeScale", 0.5}},
+                     {{"at", 0}, {"select", {{"object", "/Player"}, {"value", "x"}}}},
                      {{"at", 0}, {"load", "Range"}, {"note", "last"}}});
     const std::pair<std::string, std::string> scripts[] = {
         {"Doors", ReadText(kContent / "tours/Doors.json")}, {"Doors", everyKind.dump(1)}};

@@ -1,0 +1,272 @@
+// Lexicon checks and the CSV round trip for translators.
+#include "LexiconTools.h"
+
+#include "engine/Diagnostics.h"
+#include "engine/Game.h"
+#include "kits/talkwork/Lexicon.h"
+#include "kits/talkwork/LexiconCsv.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <unistd.h>
+
+namespace gloam {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+const PlainAsset* LexiconAsset(const Game& game, const std::string& name) {
+    return dynamic_cast<const PlainAsset*>(game.assets().Find(name, AssetKind::Lexicon));
+}
+
+// The components of one object in a scene file, by type, with their JSON paths.
+struct Found {
+    const json* component;
+    std::string path;
+};
+
+const json* ComponentOf(const json& object, const std::string& type, const std::string& at,
+                        std::string& path) {
+    const auto comps = object.find("components");
+    if (comps == object.end() || !comps->is_array()) return nullptr;
+    for (size_t i = 0; i < comps->size(); ++i) {
+        const json& c = (*comps)[i];
+        if (c.is_object() && c.value("type", "") == type) {
+            path = at + "/components/" + std::to_string(i);
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+template <class Fn> void ForEachObject(const json& objects, const std::string& at, const Fn& fn) {
+    if (!objects.is_array()) return;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const json& o = objects[i];
+        if (!o.is_object()) continue;
+        const std::string path = at + "/" + std::to_string(i);
+        fn(o, path);
+        if (o.contains("children")) ForEachObject(o["children"], path + "/children", fn);
+    }
+}
+
+std::string AssetName(const json& c, const char* key) {
+    const auto it = c.find(key);
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool WriteFileAtomically(const fs::path& target, const std::string& text, std::string& error) {
+    const fs::path temp = target.string() + ".tmp-" + std::to_string(getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            error = "can't write '" + temp.string() + "'";
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        error = "can't replace '" + target.string() + "': " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CheckLexicons(const Game& game, Diagnostics& diag) {
+    std::map<std::string, std::optional<talkwork::Lexicon>> loaded;
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Lexicon) continue;
+        const auto* asset = static_cast<const PlainAsset*>(a);
+        if (asset->file.empty()) {
+            diag.Add("game.json", "/assets/lexicons/" + a->name,
+                     "expected the lexicon file's path, e.g. \"lexicons/" + a->name + ".json\"");
+            loaded[a->name];
+            continue;
+        }
+        auto result = talkwork::LoadLexiconFile(game.dir(), asset->file);
+        for (const auto& p : result.problems)
+            diag.Add(p.file, p.pointer, p.message);
+        if (!result) {
+            loaded[a->name];
+            continue;
+        }
+        const talkwork::Lexicon& lex = *result.lexicon;
+        const auto& languages = lex.languages();
+        for (size_t f = 0; f < lex.fields().size(); ++f) {
+            const auto& field = lex.fields()[f];
+            for (size_t l = 0; l < languages.size(); ++l) {
+                const bool missing = l >= field.texts.size();
+                if (!missing && !field.texts[l].empty()) continue;
+                diag.Add(asset->file,
+                         "/fields/" + std::to_string(f) + "/texts" +
+                             (missing ? "" : "/" + std::to_string(l)),
+                         "field '" + field.name + "' has " + (missing ? "no" : "an empty") +
+                             " text in language '" + languages[l] + "'; translate it");
+            }
+        }
+        loaded[a->name] = std::move(result.lexicon);
+    }
+
+    // The default tables: what any TalkworkController names as its text table.
+    struct File {
+        std::string name;
+        const json* objects;
+    };
+    std::vector<File> files;
+    for (const std::string& s : game.sceneNames())
+        if (const json* f = game.SceneFile(s))
+            if (f->contains("objects")) files.push_back({game.SceneFileName(s), &(*f)["objects"]});
+    // A template's object tree as a one-object list, so that both walk alike.
+    std::vector<std::pair<std::string, json>> templates;
+    for (const Asset* a : game.assets().All())
+        if (const auto* t = dynamic_cast<const Template*>(a); t && t->root)
+            templates.emplace_back(t->file, json::array({*t->root}));
+    for (const auto& [name, roots] : templates)
+        files.push_back({name, &roots});
+    std::set<std::string> defaults;
+    for (const File& file : files)
+        ForEachObject(*file.objects, "", [&](const json& o, const std::string& at) {
+            std::string path;
+            if (const json* kit = ComponentOf(o, "TalkworkController", at, path)) {
+                const json* loc = kit;
+                for (const char* key : {"displaySettings", "localizationSettings"})
+                    loc = loc && loc->contains(key) ? &(*loc)[key] : nullptr;
+                if (loc) {
+                    std::string table = AssetName(*loc, "textTable");
+                    if (!table.empty()) defaults.insert(table);
+                }
+            }
+        });
+
+    for (const File& file : files) {
+        const bool isTemplate = file.name.rfind("scenes/", 0) != 0;
+        ForEachObject(
+            *file.objects, isTemplate ? "" : "/objects",
+            [&](const json& o, const std::string& rawAt) {
+                // A template's root object is the file itself.
+                std::string at = rawAt;
+                if (isTemplate) at = rawAt == "/0" ? "" : rawAt.substr(2);
+                std::string locPath, labelPath;
+                const json* localizer = ComponentOf(o, "LocalizeWidgetLabel", at, locPath);
+                if (!localizer) return;
+                const std::string objectName = o.value("name", std::string("?"));
+                const json* label = ComponentOf(o, "WidgetLabel", at, labelPath);
+                if (!label) {
+                    diag.Add(file.name, locPath,
+                             "LocalizeWidgetLabel on '" + objectName +
+                                 "' has no WidgetLabel on its object; add one whose text is a "
+                                 "field name");
+                    return;
+                }
+                const std::string text = AssetName(*label, "text");
+                std::vector<std::string> tables;
+                if (std::string assigned = AssetName(*localizer, "localizedTextTable");
+                    !assigned.empty())
+                    tables.push_back(assigned);
+                else
+                    tables.assign(defaults.begin(), defaults.end());
+                if (tables.empty()) {
+                    diag.Add(
+                        file.name, locPath,
+                        "LocalizeWidgetLabel on '" + objectName +
+                            "' has no Lexicon: set its localizedTextTable, or a "
+                            "TalkworkController's displaySettings.localizationSettings.textTable");
+                    return;
+                }
+                for (const std::string& t : tables) {
+                    auto it = loaded.find(t);
+                    if (it == loaded.end() || !it->second) return; // reported as a missing asset
+                    if (it->second->HasField(text)) return;
+                }
+                std::string names;
+                for (const std::string& t : tables)
+                    names += (names.empty() ? "'" : " or '") + t + "'";
+                diag.Add(file.name, labelPath + (label->contains("text") ? "/text" : ""),
+                         "the label text '" + text + "' of '" + objectName +
+                             "' names no field of lexicon " + names +
+                             "; write a field name as the label's text");
+            });
+    }
+}
+
+int ExportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile) {
+    Game game;
+    Diagnostics diag;
+    game.Load(gameDir, diag);
+    const PlainAsset* asset = LexiconAsset(game, name);
+    if (!asset || asset->file.empty()) {
+        std::cerr << "gloam lexicon export: no lexicon '" << name << "' in " << gameDir
+                  << "/game.json (\"assets\": {\"lexicons\": {...}})\n";
+        return 1;
+    }
+    auto loaded = talkwork::LoadLexiconFile(game.dir(), asset->file);
+    if (!loaded) {
+        for (const auto& p : loaded.problems)
+            std::cerr << "problem: " << p.Text() << "\n";
+        std::cerr << "gloam lexicon export: '" << asset->file
+                  << "' did not load; nothing written\n";
+        return 1;
+    }
+    std::string error;
+    if (!WriteFileAtomically(csvFile, talkwork::LexiconToCsv(*loaded.lexicon), error)) {
+        std::cerr << "gloam lexicon export: " << error << "\n";
+        return 1;
+    }
+    std::cout << "gloam lexicon export: " << loaded.lexicon->fields().size() << " fields in "
+              << loaded.lexicon->languages().size() << " languages written to " << csvFile << "\n";
+    return 0;
+}
+
+int ImportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile) {
+    Game game;
+    Diagnostics diag;
+    game.Load(gameDir, diag);
+    const PlainAsset* asset = LexiconAsset(game, name);
+    if (!asset || asset->file.empty()) {
+        std::cerr << "gloam lexicon import: no lexicon '" << name << "' in " << gameDir
+                  << "/game.json (\"assets\": {\"lexicons\": {...}})\n";
+        return 1;
+    }
+    std::ifstream in(csvFile, std::ios::binary);
+    if (!in) {
+        std::cerr << "gloam lexicon import: can't read '" << csvFile << "'\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    auto table = talkwork::LexiconFromCsv(text.str());
+    if (!table) {
+        std::cerr << "gloam lexicon import: " << csvFile << ": " << table.error
+                  << "; nothing changed\n";
+        return 1;
+    }
+    // Resolve refuses a file outside the game folder, as the engine does.
+    auto target = game.Resolve(asset->file, "game.json", "/assets/lexicons/" + name, diag);
+    std::string error;
+    if (!target || !WriteFileAtomically(*target, talkwork::LexiconToText(*table.lexicon), error)) {
+        std::cerr << "gloam lexicon import: "
+                  << (target ? error : "the lexicon's file is not inside the game folder")
+                  << "; nothing changed\n";
+        return 1;
+    }
+    std::cout << "gloam lexicon import: " << table.lexicon->fields().size() << " fields in "
+              << table.lexicon->languages().size() << " languages written to " << asset->file
+              << "\n";
+    return 0;
+}
+
+} // namespace gloam

@@ -1,0 +1,195 @@
+// Writing and reading the translators' CSV form of a Lexicon.
+#include "kits/talkwork/LexiconCsv.h"
+
+#include <set>
+#include <vector>
+
+namespace gloam::talkwork {
+
+namespace {
+
+void AppendCell(std::string& out, const std::string& cell) {
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+        out += cell;
+        return;
+    }
+    out += '"';
+    for (char c : cell) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendRow(std::string& out, const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i) out += ',';
+        AppendCell(out, cells[i]);
+    }
+    out += "\r\n";
+}
+
+// The offset of the first byte that does not belong to well-formed UTF-8; npos when none.
+size_t FirstBadUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80           ? 1
+                   : (c >> 5) == 0x6  ? 2
+                   : (c >> 4) == 0xE  ? 3
+                   : (c >> 3) == 0x1E ? 4
+                                      : 0;
+        if (n == 0 || i + n > s.size()) return i;
+        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) return i;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+struct Record {
+    std::vector<std::string> cells;
+    size_t line = 1; // where the record starts
+};
+
+} // namespace
+
+std::string LexiconToCsv(const Lexicon& lexicon) {
+    std::string out;
+    std::vector<std::string> header{kCsvFieldColumn};
+    header.insert(header.end(), lexicon.languages().begin(), lexicon.languages().end());
+    AppendRow(out, header);
+    for (const Lexicon::Field& f : lexicon.fields()) {
+        std::vector<std::string> row{f.name};
+        for (size_t i = 0; i < lexicon.languages().size(); ++i)
+            row.push_back(i < f.texts.size() ? f.texts[i] : std::string());
+        AppendRow(out, row);
+    }
+    return out;
+}
+
+CsvImportResult LexiconFromCsv(std::string_view csv) {
+    CsvImportResult result;
+    if (csv.substr(0, 3) == "\xEF\xBB\xBF") csv.remove_prefix(3);
+
+    // Split into records, keeping where each starts for messages.
+    std::vector<Record> records;
+    std::string where;
+    auto fail = [&](size_t row, size_t line, const std::string& message) {
+        result.error =
+            "row " + std::to_string(row) + " (line " + std::to_string(line) + "): " + message;
+        return result;
+    };
+    if (const size_t bad = FirstBadUtf8(csv); bad != std::string_view::npos) {
+        size_t line = 1, row = 1;
+        bool quoted = false;
+        for (size_t i = 0; i < bad; ++i) {
+            if (csv[i] == '"') quoted = !quoted;
+            if (csv[i] == '\n') {
+                ++line;
+                if (!quoted) ++row;
+            }
+        }
+        return fail(row, line, "bytes that are not UTF-8; save the file as UTF-8");
+    }
+    size_t line = 1;
+    size_t i = 0;
+    while (i < csv.size()) {
+        Record rec;
+        rec.line = line;
+        std::string cell;
+        bool endOfRecord = false;
+        while (!endOfRecord) {
+            cell.clear();
+            if (i < csv.size() && csv[i] == '"') {
+                ++i;
+                bool closed = false;
+                while (i < csv.size()) {
+                    const char c = csv[i++];
+                    if (c == '"') {
+                        if (i < csv.size() && csv[i] == '"') {
+                            cell += '"';
+                            ++i;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\n') ++line;
+                    cell += c;
+                }
+                if (!closed)
+                    return fail(records.size() + 1, rec.line,
+                                "a quoted cell is not closed; end it with a quote");
+                if (i < csv.size() && csv[i] != ',' && csv[i] != '\r' && csv[i] != '\n')
+                    return fail(records.size() + 1, line,
+                                "text after a quoted cell; a quote inside a cell is written "
+                                "twice (\"\")");
+            } else {
+                while (i < csv.size() && csv[i] != ',' && csv[i] != '\r' && csv[i] != '\n') {
+                    if (csv[i] == '"')
+                        return fail(records.size() + 1, line,
+                                    "a quote inside a cell that does not start with one; quote "
+                                    "the whole cell and write the quote twice (\"\")");
+                    cell += csv[i++];
+                }
+            }
+            rec.cells.push_back(cell);
+            if (i >= csv.size()) {
+                endOfRecord = true;
+            } else if (csv[i] == ',') {
+                ++i;
+                if (i >= csv.size()) { // a last, empty cell
+                    rec.cells.emplace_back();
+                    endOfRecord = true;
+                }
+            } else { // a line end: CR LF, LF, or a lone CR
+                if (csv[i] == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n') ++i;
+                ++i;
+                ++line;
+                endOfRecord = true;
+            }
+        }
+        records.push_back(std::move(rec));
+    }
+
+    if (records.empty()) return fail(1, 1, "the file is empty; the first row is Field,en,...");
+    const Record& header = records.front();
+    if (header.cells.front() != kCsvFieldColumn)
+        return fail(1, 1,
+                    "the first cell is '" + header.cells.front() + "'; the header row is " +
+                        kCsvFieldColumn + " and then the language codes, e.g. Field,en,ru");
+    if (header.cells.size() < 2)
+        return fail(1, 1, "no language codes after " + std::string(kCsvFieldColumn));
+    std::vector<std::string> languages(header.cells.begin() + 1, header.cells.end());
+    std::set<std::string> seen;
+    for (size_t c = 0; c < languages.size(); ++c)
+        if (!seen.insert(languages[c]).second)
+            return fail(1, 1, "language '" + languages[c] + "' is listed twice");
+    Lexicon lex;
+    lex.SetLanguages(languages);
+    for (size_t r = 1; r < records.size(); ++r) {
+        const Record& rec = records[r];
+        if (rec.cells.size() != header.cells.size())
+            return fail(r + 1, rec.line,
+                        std::to_string(rec.cells.size()) + " cells where the header has " +
+                            std::to_string(header.cells.size()) +
+                            "; give a field name and one text per language");
+        if (rec.cells.front().empty()) return fail(r + 1, rec.line, "the field name is empty");
+        Lexicon::Field field{rec.cells.front(), {rec.cells.begin() + 1, rec.cells.end()}};
+        const std::string name = field.name;
+        if (!lex.AddField(std::move(field)))
+            return fail(r + 1, rec.line, "field '" + name + "' is given twice");
+    }
+    result.lexicon = std::move(lex);
+    return result;
+}
+
+} // namespace gloam::talkwork
