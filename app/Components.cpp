@@ -4,7 +4,9 @@
 #include "LexiconTools.h"
 
 #include "combat/CombatComponents.h"
+#include "controls/ControlComponents.h"
 #include "doors/DoorComponents.h"
+#include "effects/EffectComponents.h"
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
 #include "flow/FlowComponents.h"
@@ -32,6 +34,8 @@ void RegisterAllComponents(Registry& r) {
     RegisterWidgetComponents(r);
     RegisterFlowComponents(r);
     RegisterSettingsComponents(r);
+    RegisterEffectComponents(r);
+    RegisterControlComponents(r);
 }
 
 void RunContentChecks(const Game& game, Diagnostics& diag) {

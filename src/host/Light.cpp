@@ -11,7 +11,7 @@ const std::span<const char* const> EnumNames(LightType) {
 }
 
 void Light::Visit(SettingsVisitor& v) {
-    v("type", type);
+    v("lightType", type); // "type" names the component in a scene file
     v("color", color);
     v("intensity", intensity_);
     v("range", range);

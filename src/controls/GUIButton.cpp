@@ -1,0 +1,34 @@
+// A fresh virtual button at every enabling, with the picture's rectangle read at that moment.
+#include "controls/GUIButton.h"
+
+#include "controls/ButtonFactory.h"
+#include "host/GUITexture.h"
+
+namespace gloam {
+
+void GUIButton::Visit(SettingsVisitor& v) {
+    v("buttonName", buttonName);
+    v("pairedWithInputManager", pairedWithInputManager);
+}
+
+void GUIButton::OnEnable() {
+    m_Button = ButtonFactory::GetPlatformSpecificButtonImplementation();
+    const GUITexture* picture = GetComponent<GUITexture>();
+    if (!picture) {
+        LogWarning("GUIButton on " + gameObject().Path() +
+                   " has no GUITexture on its object; add one to give the button its screen "
+                   "rectangle");
+    }
+    m_Button->Enable(world(), buttonName, pairedWithInputManager,
+                     picture ? picture->GetScreenRect() : Rect{});
+}
+
+void GUIButton::OnDisable() {
+    if (m_Button) m_Button->Disable();
+}
+
+void GUIButton::Update() {
+    if (m_Button) m_Button->Update();
+}
+
+} // namespace gloam

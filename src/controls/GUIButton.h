@@ -1,0 +1,25 @@
+// Turns the screen picture on its object into a named virtual button of the touch-input
+// layer, held while a finger (or the mouse) holds the picture.
+#pragma once
+
+#include "controls/AbstractButton.h"
+#include "host/World.h"
+
+namespace gloam {
+
+class GUIButton : public Behaviour {
+    GLOAM_COMPONENT(GUIButton)
+public:
+    std::string buttonName = "Fire1";
+    bool pairedWithInputManager = false; // also press the engine's button of the same name
+
+    void Visit(SettingsVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    std::unique_ptr<AbstractButton> m_Button;
+};
+
+} // namespace gloam

@@ -1,0 +1,7 @@
+// Registers the ambient-effect components.
+#pragma once
+
+namespace gloam {
+class Registry;
+void RegisterEffectComponents(Registry& r);
+} // namespace gloam

@@ -1,0 +1,39 @@
+// The fade: three windows tested one after another each frame, so a frame that ends exactly
+// on a boundary is handled by both windows that meet there, the later one last.
+#include "effects/FadeTrail.h"
+
+namespace gloam {
+
+void FadeTrail::Visit(SettingsVisitor& v) {
+    v("fadeInTime", fadeInTime);
+    v("stayTime", stayTime);
+    v("fadeOutTime", fadeOutTime);
+}
+
+void FadeTrail::SetAlpha(float a) {
+    thisTrail->material().SetColor("_TintColor", Color{0.5f, 0.5f, 0.5f, a});
+}
+
+void FadeTrail::Start() {
+    thisTrail = GetComponent<TrailRenderer>();
+    SetAlpha(1);
+    if (fadeInTime < 0.01f) fadeInTime = 0.01f;
+}
+
+void FadeTrail::Update() {
+    const float dt = static_cast<float>(world().time().deltaTime);
+    timeElapsed += dt;
+    if (timeElapsed <= fadeInTime) {
+        percent = timeElapsed / fadeInTime;
+        SetAlpha(percent);
+    }
+    if (timeElapsed > fadeInTime && timeElapsed < fadeInTime + stayTime) SetAlpha(1);
+    // An empty window (fadeOutTime 0 or less) never divides.
+    if (timeElapsed >= fadeInTime + stayTime && timeElapsed < fadeInTime + stayTime + fadeOutTime) {
+        timeElapsedLast += dt;
+        percent = 1 - timeElapsedLast / fadeOutTime;
+        SetAlpha(percent);
+    }
+}
+
+} // namespace gloam

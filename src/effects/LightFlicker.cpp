@@ -1,0 +1,33 @@
+// The flicker cycle: switch on, wait, switch off, wait. The light is looked up at every
+// switch, so a light added or replaced later is the one that flickers.
+#include "effects/LightFlicker.h"
+
+#include "host/Light.h"
+
+namespace gloam {
+
+void LightFlicker::Visit(SettingsVisitor& v) {
+    v("minFlickerSpeed", minFlickerSpeed);
+    v("maxFlickerSpeed", maxFlickerSpeed);
+    v("minLightIntensity", minLightIntensity);
+    v("maxLightIntensity", maxLightIntensity);
+}
+
+void LightFlicker::Start() {
+    StartStep(Flicker());
+}
+
+Step LightFlicker::Flicker() {
+    Random& random = world().random();
+    for (;;) {
+        if (Light* light = GetComponent<Light>()) {
+            light->SetEnabled(true);
+            light->SetIntensity(random.Range(minLightIntensity, maxLightIntensity));
+        }
+        co_await WaitSeconds{random.Range(minFlickerSpeed, maxFlickerSpeed)};
+        if (Light* light = GetComponent<Light>()) light->SetEnabled(false);
+        co_await WaitSeconds{random.Range(minFlickerSpeed, maxFlickerSpeed)};
+    }
+}
+
+} // namespace gloam

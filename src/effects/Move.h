@@ -1,0 +1,17 @@
+// Moves its object at a constant velocity along the object's own axes.
+#pragma once
+
+#include "host/World.h"
+
+namespace gloam {
+
+class Move : public Behaviour {
+    GLOAM_COMPONENT(Move)
+public:
+    Vec3 speed{0}; // scene units per second of game time, own axes
+
+    void Visit(SettingsVisitor& v) override { v("speed", speed); }
+    void Update() override;
+};
+
+} // namespace gloam

@@ -1,0 +1,21 @@
+// One turn by Euler angles per frame about the chosen axes.
+#include "effects/Rotate.h"
+
+namespace gloam {
+
+namespace {
+const char* const kSpaces[] = {"World", "Self"};
+}
+
+void Rotate::Visit(SettingsVisitor& v) {
+    v("rotationSpeed", rotationSpeed);
+    int s = static_cast<int>(space);
+    v.EnumField("space", s, kSpaces);
+    space = static_cast<Space>(s);
+}
+
+void Rotate::Update() {
+    transform().Rotate(rotationSpeed * static_cast<float>(world().time().deltaTime), space);
+}
+
+} // namespace gloam
