@@ -5,6 +5,7 @@
 
 #include "combat/CombatComponents.h"
 #include "controls/ControlComponents.h"
+#include "dialogue/DialogueComponents.h"
 #include "doors/DoorComponents.h"
 #include "effects/EffectComponents.h"
 #include "engine/Diagnostics.h"
@@ -13,6 +14,7 @@
 #include "host/Registry.h"
 #include "kits/shooter/ShooterCombat.h"
 #include "kits/shooter/ShooterInteraction.h"
+#include "kits/talkwork/Conversation.h"
 #include "kits/talkwork/DialogueDatabase.h"
 #include "kits/talkwork/TalkworkComponents.h"
 #include "kits/tavex/TavexComponents.h"
@@ -36,6 +38,7 @@ void RegisterAllComponents(Registry& r) {
     RegisterSettingsComponents(r);
     RegisterEffectComponents(r);
     RegisterControlComponents(r);
+    RegisterDialogueComponents(r);
 }
 
 void RunContentChecks(const Game& game, Diagnostics& diag) {
@@ -48,7 +51,25 @@ void RunContentChecks(const Game& game, Diagnostics& diag) {
                      "expected the database file's path, e.g. \"dialogue/main.json\"");
             continue;
         }
-        for (const auto& p : talkwork::LoadDialogueDatabase(game.dir(), db->file).problems)
+        const auto loaded = talkwork::LoadDialogueDatabase(game.dir(), db->file);
+        for (const auto& p : loaded.problems)
+            diag.Add(p.file, p.pointer, p.message);
+        if (!loaded) continue;
+        std::vector<talkwork::DatabaseProblem> problems;
+        const talkwork::ConversationDatabase conversations =
+            talkwork::BuildConversations(*loaded.database, db->file, problems);
+        for (const auto& p : talkwork::CheckConversations(conversations))
+            problems.push_back(p);
+        // Portraits name textures of game.json.
+        for (size_t i = 0; i < loaded.database->actors.size(); ++i) {
+            const std::string& portrait = loaded.database->actors[i].portrait;
+            if (!portrait.empty() && !game.assets().Find(portrait, AssetKind::Texture))
+                problems.push_back({db->file, "/actors/" + std::to_string(i) + "/portrait",
+                                    "no texture \"" + portrait +
+                                        "\" in game.json's \"textures\"; add it or correct the "
+                                        "name"});
+        }
+        for (const auto& p : problems)
             diag.Add(p.file, p.pointer, p.message);
     }
     CheckLexicons(game, diag);

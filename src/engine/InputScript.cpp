@@ -3,6 +3,8 @@
 
 #include "engine/Engine.h"
 #include "host/Button.h"
+#include "host/ConversationInput.h"
+#include "host/Dropdown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +14,9 @@ namespace gloam {
 
 using nlohmann::json;
 
-static const char* const kKinds[] = {"press",    "release",   "click",  "call", "mouse", "touch",
-                                     "teleport", "timeScale", "screen", "load", "select"};
+static const char* const kKinds[] = {"press",    "release",   "click",    "call",    "mouse",
+                                     "touch",    "teleport",  "timeScale", "screen", "load",
+                                     "select",   "continue",  "respond",  "dropdown"};
 
 static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
 
@@ -63,7 +66,7 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
                 diag.Add(file, at + "/" + k,
                          "unknown event '" + k +
                              "'; expected press, release, click, call, mouse, touch, teleport, "
-                             "timeScale, screen, load or select");
+                             "timeScale, screen, load, select, continue, respond or dropdown");
                 continue;
             }
             if (!kind.empty()) {
@@ -99,6 +102,15 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
                  (!b.contains("rotation") || IsVec(b["rotation"], 3));
         else if (kind == "timeScale")
             ok = b.is_number() && b.get<double>() >= 0;
+        else if (kind == "continue")
+            ok = b.is_boolean() && b.get<bool>();
+        else if (kind == "respond")
+            ok = b.is_number_integer() && b.get<std::int64_t>() >= 0 &&
+                 b.get<std::int64_t>() < 1000;
+        else if (kind == "dropdown")
+            ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
+                 b.contains("value") && b["value"].is_number_integer() &&
+                 b["value"].get<std::int64_t>() >= 0 && b["value"].get<std::int64_t>() < 100000;
         else if (kind == "screen")
             ok = b.is_object() && ScreenSide(b, "width") && ScreenSide(b, "height") &&
                  (!b.contains("fullScreen") || b["fullScreen"].is_boolean()) &&
@@ -213,6 +225,24 @@ void InputScript::Apply(Engine& engine, const Event& e) {
                                   "': it has no such entry, or it is not usable now");
             }
         if (!any) w.log().Error("Input script: '" + path + "' has no list to select in");
+    } else if (e.kind == "continue" || e.kind == "respond") {
+        auto* conversation = w.FindFirst<ConversationInput>();
+        const bool taken = conversation && (e.kind == "continue"
+                                                ? conversation->ContinueLine()
+                                                : conversation->ChooseResponseAt(b.get<int>()));
+        if (!taken)
+            w.log().Warning(e.kind == "continue"
+                                ? "Input script: 'continue' found no conversation line waiting"
+                                : "Input script: 'respond' found no response " +
+                                      std::to_string(b.get<int>()) + " on screen");
+    } else if (e.kind == "dropdown") {
+        GameObject* o = object(b["object"].get<std::string>());
+        if (!o) return;
+        if (auto* dropdown = o->GetComponent<Dropdown>())
+            dropdown->Select(b["value"].get<int>());
+        else
+            w.log().Error("Input script: '" + b["object"].get<std::string>() +
+                          "' has no Dropdown");
     } else if (e.kind == "load") {
         w.scenes().LoadSceneAsync(b.get<std::string>());
     }

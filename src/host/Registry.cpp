@@ -4,6 +4,7 @@
 #include "host/Animation.h"
 #include "host/Audio.h"
 #include "host/Button.h"
+#include "host/Dropdown.h"
 #include "host/Camera.h"
 #include "host/GUITexture.h"
 #include "host/Light.h"
@@ -22,6 +23,7 @@ void RegisterEngineComponents(Registry& r) {
     r.Add<Animation>();
     r.Add<Camera>();
     r.Add<Button>();
+    r.Add<Dropdown>();
     r.Add<MeshRenderer>();
     r.Add<Light>();
     r.Add<TrailRenderer>();

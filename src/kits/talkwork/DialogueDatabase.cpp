@@ -221,7 +221,21 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
     }
 
     DialogueDatabase db;
-    reader.CheckKeys(root, "", {"name", "actors", "quests", "variables", "conversations"});
+    reader.CheckKeys(root, "",
+                     {"name", "actors", "quests", "variables", "conversations", "languages",
+                      "emphasisSettings"});
+    if (const json* languages = reader.Array(root, "languages")) {
+        for (std::size_t i = 0; i < languages->size(); ++i) {
+            const json& code = (*languages)[i];
+            if (!code.is_string() || code.get_ref<const std::string&>().empty())
+                reader.Error("/languages/" + std::to_string(i),
+                             "expected a language code such as \"en\"");
+            else
+                db.languages.push_back(code.get<std::string>());
+        }
+    }
+    if (const json* emphases = reader.Array(root, "emphasisSettings"))
+        db.emphasisSettings = *emphases;
     if (std::optional<std::string> name = reader.Name(root, "")) db.name = std::move(*name);
 
     if (const json* actors = reader.Array(root, "actors")) {
@@ -233,11 +247,31 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
                 reader.Error(pointer, "expected an object with name and fields");
                 continue;
             }
-            bool ok = reader.CheckKeys(entry, pointer, {"name", "fields"});
+            bool ok = reader.CheckKeys(entry, pointer, {"name", "fields", "isPlayer", "portrait"});
             std::optional<std::string> name = reader.Name(entry, pointer);
             FieldMap fields = reader.Fields(entry, pointer, {"Name"}, ok);
-            if (ok && name && reader.Unique(seen, *name, pointer, "actor"))
-                db.actors.push_back({std::move(*name), std::move(fields)});
+            ActorEntry actor;
+            if (const auto it = entry.find("isPlayer"); it != entry.end()) {
+                if (it->is_boolean()) {
+                    actor.isPlayer = it->get<bool>();
+                } else {
+                    reader.Error(pointer + "/isPlayer", "expected true or false");
+                    ok = false;
+                }
+            }
+            if (const auto it = entry.find("portrait"); it != entry.end()) {
+                if (it->is_string()) {
+                    actor.portrait = it->get<std::string>();
+                } else {
+                    reader.Error(pointer + "/portrait", "expected a texture name from game.json");
+                    ok = false;
+                }
+            }
+            if (ok && name && reader.Unique(seen, *name, pointer, "actor")) {
+                actor.name = std::move(*name);
+                actor.fields = std::move(fields);
+                db.actors.push_back(std::move(actor));
+            }
         }
     }
 

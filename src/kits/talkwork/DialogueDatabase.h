@@ -19,7 +19,9 @@ using FieldMap = std::map<std::string, LuaValue, std::less<>>;
 
 struct ActorEntry {
     std::string name;
-    FieldMap fields; // never "Name": the store sets it from name
+    FieldMap fields;       // never "Name": the store sets it from name
+    bool isPlayer = false; // of character type player rather than NPC
+    std::string portrait;  // texture asset name; empty: none
 };
 
 struct QuestEntry {
@@ -38,6 +40,11 @@ struct DialogueDatabase {
     std::vector<ActorEntry> actors;
     std::vector<QuestEntry> quests;
     std::vector<VariableEntry> variables;
+    // The languages the conversations are written in; the first is the default one that a
+    // line falls back to. Empty: "en" only.
+    std::vector<std::string> languages;
+    // The emphasis styles [em1]..[em4] of the formatted-text parse, as written in the file.
+    nlohmann::json emphasisSettings;
     // Each conversation as written in the file, read by the conversation loader.
     std::vector<nlohmann::json> conversations;
 };

@@ -2,6 +2,8 @@
 // save text calls, and the level manager's resume step.
 #include "kits/talkwork/TalkworkController.h"
 
+#include "kits/talkwork/ConversationRunner.h"
+#include "kits/talkwork/ConversationUI.h"
 #include "kits/talkwork/DialogueDatabase.h"
 #include "kits/talkwork/Localization.h"
 
@@ -14,7 +16,8 @@ const char* ResetName(ResetOption option) {
 } // namespace
 
 std::span<const char* const> EnumNames(ContinueButtonMode) {
-    static const char* const names[] = {"Never", "Always", "Optional"};
+    static const char* const names[] = {"Never", "Always", "Optional",
+                                        "OptionalBeforeResponseMenu", "NotBeforeResponseMenu"};
     return names;
 }
 
@@ -27,12 +30,19 @@ void LocalizationSettings::Visit(SettingsVisitor& v) {
 
 void SubtitleSettings::Visit(SettingsVisitor& v) {
     v("continueButton", continueButton);
+    v("minSubtitleSeconds", minSubtitleSeconds);
+    v("subtitleCharsPerSecond", subtitleCharsPerSecond);
+    v("responseTimeout", responseTimeout);
 }
 
 void DisplaySettings::Visit(SettingsVisitor& v) {
+    v("dialogueUI", dialogueUI);
     v("localizationSettings", localizationSettings);
     v("subtitleSettings", subtitleSettings);
 }
+
+TalkworkController::TalkworkController() = default;
+TalkworkController::~TalkworkController() = default;
 
 void TalkworkController::Visit(SettingsVisitor& v) {
     v.AssetField("initialDatabase", initialDatabase, AssetKind::Database);
@@ -41,7 +51,12 @@ void TalkworkController::Visit(SettingsVisitor& v) {
 }
 
 const OpTable& TalkworkController::Ops() const {
-    static const OpTable table{Bind("RunLua", &TalkworkController::RunLua)};
+    static const OpTable table{
+        Bind("RunLua", &TalkworkController::RunLua),
+        Bind("StartConversation", &TalkworkController::StartConversationNamed),
+        Bind("StopConversation", &TalkworkController::StopConversation),
+        Bind("OnContinue", &TalkworkController::ContinueLine),
+        Bind("SelectResponse", &TalkworkController::ChooseResponseAt)};
     return table;
 }
 
@@ -80,6 +95,11 @@ void TalkworkController::Awake() {
                 LoadDialogueDatabase(world().assets().folder(), asset->file);
             if (loaded) {
                 database = std::move(*loaded.database);
+                std::vector<DatabaseProblem> problems;
+                conversations_ = BuildConversations(database, asset->file, problems);
+                for (const DatabaseProblem& p : problems)
+                    LogError("Talkwork: " + p.file + ": " + p.pointer + ": " + p.message +
+                             "; that part is left out (gloam check lists every problem)");
             } else {
                 for (const std::string& error : loaded.errors)
                     LogError("Talkwork: " + error);
@@ -88,6 +108,13 @@ void TalkworkController::Awake() {
             }
         }
     }
+    if (conversations_.languages.empty()) {
+        std::vector<DatabaseProblem> none;
+        conversations_ = BuildConversations(DialogueDatabase{}, "", none);
+    }
+    for (const QuestEntry& quest : database.quests)
+        questNames_.push_back(quest.name);
+    runner_ = std::make_unique<ConversationRunner>(*this);
     VariableStoreSettings settings;
     settings.addNewDatabaseEntriesOnApply = addNewEntriesOnApply;
     store_ = std::make_unique<VariableStore>(std::move(database), settings,
@@ -102,6 +129,108 @@ void TalkworkController::Awake() {
 
 void TalkworkController::Update() {
     FlushDestroyed();
+}
+
+void TalkworkController::OnDisable() {
+    // The object's steps are dropped with it, the conversation's among them.
+    if (runner_) runner_->Abandon();
+}
+
+void TalkworkController::OnDestroy() {
+    if (runner_) runner_->Abandon();
+}
+
+std::string TalkworkController::language() const {
+    const std::string& chosen = displaySettings.localizationSettings.language;
+    return chosen.empty() ? conversations_.defaultLanguage() : chosen;
+}
+
+bool TalkworkController::StartConversation(const std::string& title, Transform* actor,
+                                           Transform* conversant) {
+    if (!runner_) return false;
+    const Conversation* conversation = conversations_.Find(title);
+    if (!conversation) {
+        LogWarning("Talkwork: there is no conversation \"" + title +
+                   "\" in the database; check the title (gloam check lists them)");
+        return false;
+    }
+    if (!conversationUI())
+        LogWarning("Talkwork: conversation \"" + title +
+                   "\" plays without a conversation UI; connect one (ConnectDialogueUI or "
+                   "displaySettings.dialogueUI)");
+    return runner_->Start(*conversation, actor, conversant);
+}
+
+void TalkworkController::StopConversation() {
+    if (runner_) runner_->Stop();
+}
+
+bool TalkworkController::isConversationActive() const {
+    return runner_ && runner_->active();
+}
+
+Ref<Transform> TalkworkController::currentConversant() const {
+    return runner_ ? runner_->conversant() : Ref<Transform>{};
+}
+
+Ref<Transform> TalkworkController::currentActor() const {
+    return runner_ ? runner_->actor() : Ref<Transform>{};
+}
+
+ConversationUI* TalkworkController::conversationUI() const {
+    GameObject* ui = displaySettings.dialogueUI.Get();
+    return ui ? ui->GetComponent<ConversationUI>() : nullptr;
+}
+
+bool TalkworkController::SetDialogueUI(GameObject* uiObject) {
+    if (uiObject && !uiObject->GetComponent<ConversationUI>()) {
+        LogWarning("Talkwork: " + uiObject->Path() +
+                   " holds no conversation UI (GuiDialogueUI, CanvasDialogueUI or one derived "
+                   "from them); the conversation UI in use stays");
+        return false;
+    }
+    displaySettings.dialogueUI = uiObject;
+    if (world().trace().On())
+        world().trace().Emit("talkwork.ui", {{"obj", uiObject ? nlohmann::json(uiObject->Path())
+                                                              : nlohmann::json()}});
+    return true;
+}
+
+bool TalkworkController::ChooseResponse(const Response& response) {
+    return runner_ && runner_->Choose(response);
+}
+
+bool TalkworkController::ContinueLine() {
+    return runner_ && runner_->Continue();
+}
+
+bool TalkworkController::ChooseResponseAt(int index) {
+    return runner_ && runner_->ChooseAt(index);
+}
+
+void TalkworkController::BroadcastResponseMenu(const Value& responses) {
+    gameObject().BroadcastMessage("OnConversationResponseMenu", responses, false);
+    GameObject* ui = displaySettings.dialogueUI.Get();
+    if (ui && ui != &gameObject() && !ui->transform().IsChildOf(transform()))
+        ui->BroadcastMessage("OnConversationResponseMenu", responses, false);
+}
+
+bool TalkworkController::SetVariable(const std::string& name, const LuaValue& value) {
+    if (!store_) return false;
+    const bool ok = store_->SetVariable(name, value);
+    if (ok && world().trace().On()) {
+        nlohmann::json shown;
+        if (value.IsText())
+            shown = value.AsText();
+        else if (value.IsBool())
+            shown = value.AsBool();
+        else if (value.IsInteger())
+            shown = std::get<std::int64_t>(value.data);
+        else if (value.IsNumber())
+            shown = value.AsNumber();
+        world().trace().Emit("variable", {{"name", name}, {"value", shown}});
+    }
+    return ok;
 }
 
 void TalkworkController::LogStore(const std::string& message) {

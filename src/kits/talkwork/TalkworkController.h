@@ -3,7 +3,9 @@
 // outlives scene loads; a controller in a later scene removes its object.
 #pragma once
 
+#include "host/ConversationInput.h"
 #include "host/World.h"
+#include "kits/talkwork/Conversation.h"
 #include "kits/talkwork/VariableStore.h"
 
 #include <memory>
@@ -14,7 +16,17 @@
 
 namespace gloam::talkwork {
 
-enum class ContinueButtonMode { Never, Always, Optional };
+// Whether a line waits for the continue button: never (it ends after its time), always, or
+// one of the optional modes: Optional (either ends it), OptionalBeforeResponseMenu (it waits,
+// except the line before a response menu, which either ends) and NotBeforeResponseMenu (it
+// waits, except the line before a response menu, which ends after its time).
+enum class ContinueButtonMode {
+    Never,
+    Always,
+    Optional,
+    OptionalBeforeResponseMenu,
+    NotBeforeResponseMenu
+};
 std::span<const char* const> EnumNames(ContinueButtonMode);
 
 // The display settings' localisation section. The serving controller applies it to the
@@ -32,18 +44,30 @@ struct LocalizationSettings {
 
 struct SubtitleSettings {
     ContinueButtonMode continueButton = ContinueButtonMode::Never;
+    float minSubtitleSeconds = 2;      // the shortest time a line stays
+    float subtitleCharsPerSecond = 30; // reading speed that sets a longer line's time
+    float responseTimeout = 0;         // seconds a response menu waits; 0: no limit
     void Visit(SettingsVisitor& v);
 };
 
 struct DisplaySettings {
+    // The object whose conversation UI shows the conversations; none: they play unseen.
+    Ref<GameObject> dialogueUI;
     LocalizationSettings localizationSettings;
     SubtitleSettings subtitleSettings;
     void Visit(SettingsVisitor& v);
 };
 
-class TalkworkController : public Behaviour {
+class ConversationRunner;
+class ConversationUI;
+struct Response;
+
+class TalkworkController : public Behaviour, public ConversationInput {
     GLOAM_COMPONENT(TalkworkController)
 public:
+    TalkworkController();
+    ~TalkworkController() override;
+
     // The game.json database (under "databases") the store starts from; none: an empty one.
     const Asset* initialDatabase = nullptr;
     DisplaySettings displaySettings;
@@ -88,8 +112,40 @@ public:
     // only if that scene is still loaded afterwards: leaving a scene removes its objects too.
     void NoteDestroyed(std::string key, int scene);
 
+    // ---- conversations
+    const ConversationDatabase& conversations() const { return conversations_; }
+    const std::vector<std::string>& questNames() const { return questNames_; }
+    // The language lines are shown in: the localisation setting, else the database's default.
+    std::string language() const;
+    // Starts the conversation titled `title` between `actor` and `conversant` (either may be
+    // none); false (and a message) when there is no such conversation or one is running.
+    bool StartConversation(const std::string& title, Transform* actor, Transform* conversant);
+    void StopConversation();
+    bool isConversationActive() const;
+    // The transform of the running conversation's conversant; none when there is none.
+    Ref<Transform> currentConversant() const;
+    Ref<Transform> currentActor() const;
+    // The conversation UI in use: the one on displaySettings.dialogueUI.
+    ConversationUI* conversationUI() const;
+    // Makes the conversation UI on `uiObject` the one used from now on. An object without one
+    // is refused with a message and the UI in use stays.
+    bool SetDialogueUI(GameObject* uiObject);
+    // The player's pick from the response menu on screen.
+    bool ChooseResponse(const Response& response);
+    bool ContinueLine() override;
+    bool ChooseResponseAt(int index) override;
+    // Sends "OnConversationResponseMenu" to this object and all below it, and to the UI's
+    // object and all below it when that lies elsewhere.
+    void BroadcastResponseMenu(const Value& responses);
+    // Sets a dialogue variable, traced.
+    bool SetVariable(const std::string& name, const LuaValue& value);
+    // Scene bindings.
+    void StartConversationNamed(const std::string& title) { StartConversation(title, nullptr, nullptr); }
+
     void Awake() override;
     void Update() override;
+    void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     Step RestoreAfterLoad(std::string text);
@@ -102,6 +158,9 @@ private:
     };
     std::unique_ptr<VariableStore> store_;
     std::vector<DestroyedNote> destroyed_;
+    ConversationDatabase conversations_;
+    std::vector<std::string> questNames_;
+    std::unique_ptr<ConversationRunner> runner_;
 };
 
 // A kit component's record and apply hooks on the serving controller, kept from Attach until

@@ -365,6 +365,23 @@ int DoAccess(lua_State* L) {
     return 0;
 }
 
+// One expression evaluated: "return " and the text, compiled as the scripts' own.
+struct Evaluation {
+    std::string source;
+    std::string chunkName;
+    LuaValue result;
+};
+
+int DoEvaluate(lua_State* L) {
+    auto* evaluation = static_cast<Evaluation*>(lua_touserdata(L, 1));
+    if (LuaSandbox::LoadText(L, evaluation->source.data(), evaluation->source.size(),
+                             evaluation->chunkName.c_str()) != LUA_OK)
+        return lua_error(L);
+    lua_call(L, 0, 1);
+    if (!ReadScalar(L, -1, evaluation->result)) return luaL_error(L, "not enough memory");
+    return 0;
+}
+
 // --- Save text collection: a copy of the saved tables, sorted and printed outside Lua.
 
 using SavedKey = std::variant<std::int64_t, double, std::string>;
@@ -865,6 +882,17 @@ void VariableStore::RunHooks(bool record) {
                 " hook failed");
         }
     }
+}
+
+std::optional<LuaValue> VariableStore::Evaluate(std::string_view expression,
+                                                std::string_view chunkName) {
+    Evaluation evaluation{"return " + std::string(expression), "=" + std::string(chunkName), {}};
+    RunResult result = Call(DoEvaluate, &evaluation);
+    if (!result) {
+        Log("Talkwork: " + std::string(chunkName) + ": " + result.error);
+        return std::nullopt;
+    }
+    return std::move(evaluation.result);
 }
 
 } // namespace gloam::talkwork

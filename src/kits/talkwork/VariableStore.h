@@ -93,6 +93,11 @@ public:
     // when the text does not run through.
     std::optional<LuaValue> VariableAfterText(std::string_view text, std::string_view name);
 
+    // Evaluates a Lua expression of the game's own content (a condition, a [lua(...)] tag) in
+    // the scripts' environment and answers its value; tables and functions read as nil.
+    // Nullopt (and a message) when it does not compile or run through.
+    std::optional<LuaValue> Evaluate(std::string_view expression, std::string_view chunkName);
+
     // Asks every record hook to store its data, then returns a script that sets every saved
     // table back. Equal states give equal texts. Empty (and a message) if it cannot be made.
     std::string GetSaveText();

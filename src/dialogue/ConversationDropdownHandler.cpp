@@ -1,0 +1,74 @@
+// Filling the dropdowns of a response menu from the responses' entries.
+#include "dialogue/ConversationDropdownHandler.h"
+
+#include "dialogue/RecordDropdownValue.h"
+#include "host/Dropdown.h"
+#include "kits/talkwork/FormattedText.h"
+#include "kits/talkwork/TalkworkController.h"
+
+namespace gloam {
+
+using namespace talkwork;
+
+const OpTable& ConversationDropdownHandler::Ops() const {
+    static const OpTable table{Bind("OnConversationResponseMenu",
+                                    &ConversationDropdownHandler::OnConversationResponseMenu)};
+    return table;
+}
+
+void ConversationDropdownHandler::Awake() {
+    dialogueUI = GetComponent<CanvasDialogueUI>();
+}
+
+Step ConversationDropdownHandler::OnConversationResponseMenu(Value responses) {
+    return SetupDropdowns(std::move(responses));
+}
+
+std::vector<std::string> ConversationDropdownHandler::SplitChoices(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    for (char c : text) {
+        if (c == '|' || c == '\n')
+            pieces.emplace_back();
+        else
+            pieces.back() += c;
+    }
+    return pieces;
+}
+
+Step ConversationDropdownHandler::SetupDropdowns(Value responses) {
+    // The menu's buttons are made in the frame it opens; their parts start in the next.
+    co_await NextFrame{};
+    TalkworkController* kit = TalkworkController::Require(*this);
+    CanvasDialogueUI* ui = dialogueUI.Get();
+    if (!kit || !ui) co_return;
+    CanvasResponseMenu& menu = *ui->dialogue.responseMenu;
+    const std::vector<Response> list = ResponsesFromValue(responses, kit->conversations());
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i >= menu.instantiatedButtons.size()) break;
+        GameObject* button = menu.instantiatedButtons[i].Get();
+        if (!button) continue;
+        Dropdown* dropdown = button->GetComponentInChildren<Dropdown>();
+        RecordDropdownValue* recorder =
+            dropdown ? dropdown->GetComponent<RecordDropdownValue>() : nullptr;
+        const DialogueEntry* entry = list[i].destinationEntry;
+        const std::optional<std::string> choices =
+            entry ? entry->FieldValue("Dropdown Choices") : std::nullopt;
+        const std::string values =
+            ParseFormattedText(choices.value_or(""), kit->conversations().emphasisSettings,
+                               &kit->store())
+                .text;
+        if (values.empty()) {
+            if (dropdown) dropdown->gameObject().SetActive(false);
+            continue;
+        }
+        if (!dropdown) continue;
+        dropdown->ClearOptions();
+        for (std::string& piece : SplitChoices(values))
+            dropdown->AddOption(std::move(piece));
+        if (recorder)
+            recorder->dropdownChoiceVariable =
+                entry->FieldValue("Dropdown Choice Variable").value_or("");
+    }
+}
+
+} // namespace gloam

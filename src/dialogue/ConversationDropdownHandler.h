@@ -1,0 +1,34 @@
+// Sits on the canvas conversation UI: each time a response menu opens, fills the dropdown of
+// every response button with the values its response's entry lists ("Dropdown Choices"),
+// tells the button's recorder which variable to write ("Dropdown Choice Variable"), and
+// hides the dropdowns of responses without values.
+#pragma once
+
+#include "host/Object.h"
+#include "host/Step.h"
+#include "kits/talkwork/CanvasDialogueUI.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gloam {
+
+class ConversationDropdownHandler : public Behaviour {
+    GLOAM_COMPONENT(ConversationDropdownHandler)
+public:
+    const OpTable& Ops() const override;
+    void Awake() override;
+
+    Step OnConversationResponseMenu(Value responses);
+
+    // The pieces of a choices text, split at every '|' and line feed, empty pieces kept.
+    static std::vector<std::string> SplitChoices(std::string_view text);
+
+private:
+    Step SetupDropdowns(Value responses);
+
+    Ref<talkwork::CanvasDialogueUI> dialogueUI;
+};
+
+} // namespace gloam

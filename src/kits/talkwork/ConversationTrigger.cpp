@@ -1,0 +1,75 @@
+// Conversation triggers.
+#include "kits/talkwork/ConversationTrigger.h"
+
+#include "host/World.h"
+#include "kits/talkwork/TalkworkController.h"
+
+namespace gloam::talkwork {
+
+std::span<const char* const> EnumNames(ConversationTriggerEvent) {
+    static const char* const names[] = {"OnTriggerEnter", "OnUse", "OnStart", "None"};
+    return names;
+}
+
+void ConversationTrigger::Visit(SettingsVisitor& v) {
+    v("conversation", conversation);
+    v("trigger", trigger);
+    v("playerTag", playerTag);
+    v("actor", actor);
+    v("conversant", conversant);
+    v("once", once);
+}
+
+const OpTable& ConversationTrigger::Ops() const {
+    static const OpTable table{Bind("StartConversation", &ConversationTrigger::StartConversation)};
+    return table;
+}
+
+void ConversationTrigger::Start() {
+    if (trigger == ConversationTriggerEvent::OnStart) Begin(nullptr);
+}
+
+void ConversationTrigger::Update() {
+    if (trigger != ConversationTriggerEvent::OnUse) return;
+    if (Transform* player = playerInside_.Get();
+        player && world().input().GetButtonDown("Interact"))
+        Begin(player);
+}
+
+GameObject* ConversationTrigger::PlayerOf(Collider& other) const {
+    GameObject& root = other.transform().root().gameObject();
+    if (root.CompareTag(playerTag)) return &root;
+    if (other.gameObject().CompareTag(playerTag)) return &other.gameObject();
+    return nullptr;
+}
+
+void ConversationTrigger::OnTriggerEnter(Collider& other) {
+    GameObject* player = PlayerOf(other);
+    if (!player) return;
+    playerInside_ = &player->transform();
+    if (trigger == ConversationTriggerEvent::OnTriggerEnter) Begin(&player->transform());
+}
+
+void ConversationTrigger::OnTriggerExit(Collider& other) {
+    if (GameObject* player = PlayerOf(other); player && playerInside_.Get() == &player->transform())
+        playerInside_ = nullptr;
+}
+
+bool ConversationTrigger::StartConversation() {
+    return Begin(nullptr);
+}
+
+bool ConversationTrigger::Begin(Transform* player) {
+    if (once && begun_) return false;
+    TalkworkController* kit = TalkworkController::Require(*this);
+    if (!kit) return false;
+    Transform* who = actor.Get() ? actor.Get() : player;
+    if (!who)
+        if (GameObject* tagged = world().FindWithTag(playerTag)) who = &tagged->transform();
+    Transform* with = conversant.Get() ? conversant.Get() : &transform();
+    if (!kit->StartConversation(conversation, who, with)) return false;
+    begun_ = true;
+    return true;
+}
+
+} // namespace gloam::talkwork

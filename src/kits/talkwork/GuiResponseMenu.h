@@ -1,0 +1,18 @@
+// The immediate-mode GUI response menu: one button per response, drawn in the GUI passes.
+#pragma once
+
+#include "kits/talkwork/ResponseMenu.h"
+
+namespace gloam::talkwork {
+
+class GuiResponseMenu : public ResponseMenu {
+    GLOAM_COMPONENT(GuiResponseMenu)
+public:
+    Vec2 position{660, 420};
+    Vec2 buttonSize{560, 48};
+    float spacing = 8;
+
+    void Visit(SettingsVisitor& v) override;
+};
+
+} // namespace gloam::talkwork

@@ -1,0 +1,22 @@
+// Portrait labels.
+#include "kits/talkwork/PortraitLabel.h"
+
+#include "host/World.h"
+
+namespace gloam::talkwork {
+
+void PortraitLabel::Visit(SettingsVisitor& v) {
+    v.AssetField("image", image, AssetKind::Texture);
+    v("position", position);
+    v("size", size);
+}
+
+void PortraitLabel::SetImage(const Asset* texture) {
+    image = texture;
+    if (world().trace().On())
+        world().trace().Emit("portrait",
+                             {{"label", gameObject().Path()},
+                              {"image", texture ? nlohmann::json(texture->name) : nlohmann::json()}});
+}
+
+} // namespace gloam::talkwork

@@ -1,0 +1,20 @@
+// A label of the conversation UIs that shows an image: the portrait beside a subtitle panel.
+#pragma once
+
+#include "host/Object.h"
+
+namespace gloam::talkwork {
+
+class PortraitLabel : public Behaviour {
+    GLOAM_COMPONENT(PortraitLabel)
+public:
+    const Asset* image = nullptr; // texture; none shows nothing
+    Vec2 position{20, 460};
+    Vec2 size{96, 96};
+
+    void Visit(SettingsVisitor& v) override;
+    // Sets (or, with none, clears) the image.
+    void SetImage(const Asset* texture);
+};
+
+} // namespace gloam::talkwork

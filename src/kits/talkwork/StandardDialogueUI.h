@@ -1,0 +1,34 @@
+// The behaviour the kit's conversation UIs share: a player panel and an NPC panel, a line on
+// the panel of its speaker (the player's on the player panel, every other on the NPC panel),
+// the panel hidden when its line ends, and a response menu. The controls' panel, which holds
+// them, is shown when a conversation opens and hidden when it closes.
+#pragma once
+
+#include "kits/talkwork/ConversationUI.h"
+#include "kits/talkwork/ResponseMenu.h"
+#include "kits/talkwork/SubtitlePanel.h"
+
+namespace gloam::talkwork {
+
+class StandardDialogueUI : public ConversationUI {
+public:
+    void Open() override;
+    void Close() override;
+    void ShowSubtitle(const Subtitle& subtitle) override;
+    void HideSubtitle(const Subtitle& subtitle) override;
+    void ShowResponses(const Subtitle& subtitle, std::span<const Response> responses,
+                       float timeout) override;
+    void HideResponses() override;
+
+    virtual SubtitlePanel* playerPanel() const = 0;
+    virtual SubtitlePanel* npcPanel() const = 0;
+    virtual ResponseMenu* responseMenu() const = 0;
+    virtual GameObject* controlsPanel() const = 0;
+
+protected:
+    SubtitlePanel* PanelFor(const Subtitle& subtitle) const;
+    // Both subtitle panels and the menu hidden: how a conversation starts and ends.
+    void HideControls();
+};
+
+} // namespace gloam::talkwork

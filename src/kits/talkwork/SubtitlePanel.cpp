@@ -1,0 +1,44 @@
+// Subtitle panels: what they remember, show and trace.
+#include "kits/talkwork/SubtitlePanel.h"
+
+#include "host/World.h"
+
+namespace gloam::talkwork {
+
+void SubtitlePanel::Visit(SettingsVisitor& v) {
+    v("position", position);
+    v("size", size);
+    v("showSpeakerName", showSpeakerName);
+}
+
+void SubtitlePanel::SetShown(bool shown) {
+    GameObject& self = gameObject();
+    if (self.activeSelf() == shown) return;
+    self.SetActive(shown);
+    if (world().trace().On())
+        world().trace().Emit("panel", {{"panel", self.Path()}, {"shown", shown}});
+}
+
+void SubtitlePanel::Hide() {
+    SetShown(false);
+}
+
+void SubtitlePanel::ShowSubtitle(const Subtitle* subtitle) {
+    if (subtitle && !subtitle->formattedText.text.empty()) {
+        current_ = *subtitle;
+        speakerName_ = subtitle->speakerInfo.name;
+        text_ = subtitle->formattedText.text;
+        if (world().trace().On())
+            world().trace().Emit("subtitle", {{"panel", gameObject().Path()},
+                                              {"speaker", speakerName_},
+                                              {"text", text_}});
+        SetShown(true);
+    } else {
+        current_.reset();
+        speakerName_.clear();
+        text_.clear();
+        SetShown(false);
+    }
+}
+
+} // namespace gloam::talkwork
