@@ -1,6 +1,7 @@
 // The `gloam` command: run the game headless, check the game folder, read the preferences.
 #include "Components.h"
 #include "LexiconTools.h"
+#include "Talk.h"
 
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
@@ -258,6 +259,17 @@ int main(int argc, char** argv) {
         "check", "load every scene, template and database; report every problem");
     check->add_option("GAME_DIR", checkDir, "the game folder (default: the bundled game)");
 
+    TalkOptions to;
+    to.gameDir = GLOAM_CONTENT_DIR;
+    CLI::App* talk = app.add_subcommand(
+        "talk", "play a conversation in the terminal, responses typed on standard input");
+    std::vector<std::string> talkArgs;
+    talk->add_option("[GAME_DIR] CONVERSATION", talkArgs,
+                     "the game folder (default: the bundled game) and the conversation's title")
+        ->required()
+        ->expected(1, 2);
+    talk->add_option("--language", to.language, "language code (default: the database's first)");
+
     std::string prefsPath, prefsKey, prefsAction;
     CLI::App* prefs = app.add_subcommand("prefs", "read or clear the preference store");
     prefs->add_option("--prefs", prefsPath,
@@ -294,6 +306,12 @@ int main(int argc, char** argv) {
     }
     if (*run) return Run(ro);
     if (*check) return Check(checkDir);
+    if (*talk) {
+        // One word given: it is the conversation, in the bundled game.
+        if (talkArgs.size() == 2) to.gameDir = talkArgs[0];
+        to.conversation = talkArgs.back();
+        return Talk(to, std::cin, std::cout, std::cerr);
+    }
     if (*prefs) return PrefsCommand(prefsPath, prefsAction, prefsKey);
     if (*lexicon)
         return lexiconAction == "export" ? ExportLexicon(lexiconDir, lexiconName, lexiconCsv)

@@ -14,7 +14,8 @@ public:
         Ref<GameObject> panel; // shown while a conversation runs; none: nothing to show
         Ref<SubtitlePanel> npcSubtitle;
         Ref<SubtitlePanel> pcSubtitle;
-        Ref<GuiResponseMenu> responseMenu;
+        // A GuiResponseMenu, or a canvas one where responses carry dropdowns.
+        Ref<ResponseMenu> responseMenu;
         void Visit(SettingsVisitor& v);
     };
     DialogueControls dialogue;
