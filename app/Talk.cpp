@@ -25,8 +25,7 @@ std::string Shown(const LuaValue& v) {
 }
 
 // A number from 1 to `count` typed on its own line; 0 for end of input.
-int ReadChoice(std::istream& in, std::ostream& out, std::ostream& err, int count,
-               bool allowEmpty) {
+int ReadChoice(std::istream& in, std::ostream& out, std::ostream& err, int count, bool allowEmpty) {
     std::string line;
     while (true) {
         out << "> " << std::flush;
@@ -35,8 +34,9 @@ int ReadChoice(std::istream& in, std::ostream& out, std::ostream& err, int count
         line.erase(line.find_last_not_of(" \t\r") + 1);
         if (line.empty() && allowEmpty) return -1;
         int n = 0;
-        bool digits = !line.empty() && line.size() <= 6 &&
-                      std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+        bool digits =
+            !line.empty() && line.size() <= 6 &&
+            std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (digits) n = std::stoi(line);
         if (digits && n >= 1 && n <= count) return n;
         err << "type a number from 1 to " << count << (allowEmpty ? ", or nothing to keep it" : "")
@@ -98,8 +98,8 @@ int Talk(const TalkOptions& o, std::istream& in, std::ostream& out, std::ostream
         bool inputEnded = false;
         while (true) {
             if (state.hasLine)
-                out << state.subtitle.speakerInfo.name << ": "
-                    << state.subtitle.formattedText.text << "\n";
+                out << state.subtitle.speakerInfo.name << ": " << state.subtitle.formattedText.text
+                    << "\n";
             if (!state.npcResponses.empty()) {
                 state = model.Reach(*state.npcResponses.front().destinationEntry);
                 continue;
@@ -155,7 +155,8 @@ int Talk(const TalkOptions& o, std::istream& in, std::ostream& out, std::ostream
             out << "  " << name << " = " << Shown(store.GetVariable(name)) << "\n";
         return 0;
     }
-    err << "gloam talk: no conversation titled \"" << o.conversation << "\" in the game's databases\n";
+    err << "gloam talk: no conversation titled \"" << o.conversation
+        << "\" in the game's databases\n";
     return 1;
 }
 

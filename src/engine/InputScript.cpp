@@ -14,9 +14,9 @@ namespace gloam {
 
 using nlohmann::json;
 
-static const char* const kKinds[] = {"press",    "release",   "click",    "call",    "mouse",
-                                     "touch",    "teleport",  "timeScale", "screen", "load",
-                                     "select",   "continue",  "respond",  "dropdown"};
+static const char* const kKinds[] = {"press",  "release",  "click",     "call",    "mouse",
+                                     "touch",  "teleport", "timeScale", "screen",  "load",
+                                     "select", "continue", "respond",   "dropdown"};
 
 static const char* const kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
 
@@ -105,8 +105,8 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
         else if (kind == "continue")
             ok = b.is_boolean() && b.get<bool>();
         else if (kind == "respond")
-            ok = b.is_number_integer() && b.get<std::int64_t>() >= 0 &&
-                 b.get<std::int64_t>() < 1000;
+            ok =
+                b.is_number_integer() && b.get<std::int64_t>() >= 0 && b.get<std::int64_t>() < 1000;
         else if (kind == "dropdown")
             ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
                  b.contains("value") && b["value"].is_number_integer() &&
@@ -227,9 +227,9 @@ void InputScript::Apply(Engine& engine, const Event& e) {
         if (!any) w.log().Error("Input script: '" + path + "' has no list to select in");
     } else if (e.kind == "continue" || e.kind == "respond") {
         auto* conversation = w.FindFirst<ConversationInput>();
-        const bool taken = conversation && (e.kind == "continue"
-                                                ? conversation->ContinueLine()
-                                                : conversation->ChooseResponseAt(b.get<int>()));
+        const bool taken =
+            conversation && (e.kind == "continue" ? conversation->ContinueLine()
+                                                  : conversation->ChooseResponseAt(b.get<int>()));
         if (!taken)
             w.log().Warning(e.kind == "continue"
                                 ? "Input script: 'continue' found no conversation line waiting"
@@ -241,8 +241,7 @@ void InputScript::Apply(Engine& engine, const Event& e) {
         if (auto* dropdown = o->GetComponent<Dropdown>())
             dropdown->Select(b["value"].get<int>());
         else
-            w.log().Error("Input script: '" + b["object"].get<std::string>() +
-                          "' has no Dropdown");
+            w.log().Error("Input script: '" + b["object"].get<std::string>() + "' has no Dropdown");
     } else if (e.kind == "load") {
         w.scenes().LoadSceneAsync(b.get<std::string>());
     }

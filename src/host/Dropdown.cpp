@@ -34,9 +34,8 @@ bool Dropdown::SetValue(int index) {
     if (index == value) return false;
     value = index;
     if (world().trace().On())
-        world().trace().Emit("dropdown", {{"obj", gameObject().Path()},
-                                          {"value", value},
-                                          {"text", SelectedText()}});
+        world().trace().Emit(
+            "dropdown", {{"obj", gameObject().Path()}, {"value", value}, {"text", SelectedText()}});
     // Listeners may remove themselves or others while the event runs.
     const auto listeners = listeners_;
     for (const auto& [id, listener] : listeners)

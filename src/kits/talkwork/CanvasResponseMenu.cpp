@@ -29,8 +29,8 @@ void CanvasResponseMenu::Show(const Subtitle& subtitle, std::span<const Response
     }
     Transform* container = buttonContainer.Get() ? buttonContainer.Get() : &transform();
     for (size_t i = 0; i < responses_.size(); ++i) {
-        GameObject* button = world().scenes().Instantiate(*buttonTemplate, Vec3(0), Identity(),
-                                                          container);
+        GameObject* button =
+            world().scenes().Instantiate(*buttonTemplate, Vec3(0), Identity(), container);
         if (!button) continue;
         button->SetName("Response " + std::to_string(i));
         instantiatedButtons.push_back(button);

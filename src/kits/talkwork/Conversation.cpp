@@ -116,9 +116,9 @@ public:
                 if (l.contains("priority")) {
                     const json& p = l["priority"];
                     const auto names = EnumNames(LinkPriority{});
-                    const auto found = p.is_string() ? std::find(names.begin(), names.end(),
-                                                                 p.get<std::string>())
-                                                     : names.end();
+                    const auto found =
+                        p.is_string() ? std::find(names.begin(), names.end(), p.get<std::string>())
+                                      : names.end();
                     if (found == names.end()) {
                         Error(at + "/priority",
                               "expected Low, BelowNormal, Normal, AboveNormal or High");
@@ -156,7 +156,8 @@ public:
             EmphasisSetting& s = out[i];
             if (const auto c = e.find("color"); c != e.end()) {
                 if (c->is_array() && (c->size() == 3 || c->size() == 4) &&
-                    std::all_of(c->begin(), c->end(), [](const json& v) { return v.is_number(); })) {
+                    std::all_of(c->begin(), c->end(),
+                                [](const json& v) { return v.is_number(); })) {
                     s.color = {(*c)[0].get<float>(), (*c)[1].get<float>(), (*c)[2].get<float>(),
                                c->size() == 4 ? (*c)[3].get<float>() : 1.0f};
                 } else {
@@ -242,8 +243,8 @@ ConversationDatabase BuildConversations(const DialogueDatabase& database, std::s
     ConversationReader reader(fileName, problems);
     ConversationDatabase out;
     out.file = std::string(fileName);
-    out.languages = database.languages.empty() ? std::vector<std::string>{"en"}
-                                               : database.languages;
+    out.languages =
+        database.languages.empty() ? std::vector<std::string>{"en"} : database.languages;
     out.emphasisSettings = reader.Emphases(database.emphasisSettings);
     for (const ActorEntry& a : database.actors)
         out.actors.push_back({a.name, a.isPlayer, a.portrait});
@@ -302,7 +303,8 @@ ConversationDatabase BuildConversations(const DialogueDatabase& database, std::s
                 continue;
             }
             entry.title = reader.Text(e, "title", ep);
-            entry.actor = e.contains("actor") ? reader.Text(e, "actor", ep) : conversation.conversant;
+            entry.actor =
+                e.contains("actor") ? reader.Text(e, "actor", ep) : conversation.conversant;
             entry.conversant = e.contains("conversant") ? reader.Text(e, "conversant", ep)
                                : entry.actor == conversation.actor ? conversation.conversant
                                                                    : conversation.actor;
@@ -323,10 +325,12 @@ std::optional<std::string> LuaCompileError(std::string_view text, bool expressio
     // Compiling runs nothing; a bare state is enough.
     std::unique_ptr<lua_State, LuaStateCloser> L(luaL_newstate());
     if (!L) return "no memory for a Lua state";
-    const std::string source = expression ? "return (" + std::string(text) + "\n)" : std::string(text);
+    const std::string source =
+        expression ? "return (" + std::string(text) + "\n)" : std::string(text);
     if (luaL_loadbufferx(L.get(), source.data(), source.size(), "=text", "t") == LUA_OK)
         return std::nullopt;
-    std::string message = lua_tostring(L.get(), -1) ? lua_tostring(L.get(), -1) : "does not compile";
+    std::string message =
+        lua_tostring(L.get(), -1) ? lua_tostring(L.get(), -1) : "does not compile";
     if (message.rfind("text:", 0) == 0) message = "line " + message.substr(5);
     return message;
 }
@@ -348,7 +352,8 @@ std::vector<DatabaseProblem> CheckConversations(const ConversationDatabase& data
             if (!text.Has(language))
                 add(pointer, "no text in \"" + language +
                                  "\", one of the database's languages; the line falls back to "
-                                 "\"" + database.defaultLanguage() + "\"");
+                                 "\"" +
+                                 database.defaultLanguage() + "\"");
     };
     for (const Conversation& c : database.conversations) {
         checkActor(c.actor, c.pointer + "/actor");

@@ -86,7 +86,7 @@ struct ActorInfo {
 // The conversation side of one database (the master database of the game).
 struct ConversationDatabase {
     std::string file;
-    std::vector<std::string> languages; // never empty; the first is the default
+    std::vector<std::string> languages;            // never empty; the first is the default
     std::vector<EmphasisSetting> emphasisSettings; // four styles, [em1]..[em4]
     std::vector<ActorInfo> actors;
     std::vector<Conversation> conversations;

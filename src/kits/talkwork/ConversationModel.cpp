@@ -29,9 +29,9 @@ bool ConversationModel::IsPlayerActor(const std::string& actor) const {
 bool ConversationModel::ConditionHolds(const DialogueEntry& entry) {
     if (entry.condition.empty()) return true;
     if (!store_) return false;
-    const auto value = store_->Evaluate(entry.condition, "condition of entry " +
-                                                             std::to_string(entry.id) + " of \"" +
-                                                             conversation_.title + "\"");
+    const auto value =
+        store_->Evaluate(entry.condition, "condition of entry " + std::to_string(entry.id) +
+                                              " of \"" + conversation_.title + "\"");
     return value && !value->IsNil() && !(value->IsBool() && !value->AsBool());
 }
 

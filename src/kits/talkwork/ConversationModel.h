@@ -19,8 +19,8 @@ class VariableStore;
 
 struct CharacterInfo {
     std::string name;
-    bool isPlayer = false;         // character type player rather than NPC
-    Ref<Transform> transform;      // the speaker in the scene; may be absent
+    bool isPlayer = false;           // character type player rather than NPC
+    Ref<Transform> transform;        // the speaker in the scene; may be absent
     const Asset* portrait = nullptr; // texture; none when the actor has no portrait
     bool IsPlayer() const { return isPlayer; }
 };

@@ -24,6 +24,9 @@ bool ConversationRunner::Start(const Conversation& conversation, Ref<Transform> 
     model_ = std::make_unique<ConversationModel>(
         kit_.conversations(), conversation, &kit_.store(), kit_.language(),
         [this](const std::string& name) { return Character(name); });
+    languageWatch_.Attach(kit_.world(), [this](const std::string&) {
+        if (model_) model_->SetLanguage(kit_.language());
+    });
     active_ = true;
     stopping_ = false;
     chosen_.reset();
@@ -99,19 +102,25 @@ void ConversationRunner::TraceConversation(const char* event) {
 bool ConversationRunner::LineWaitsForContinue(const ConversationState& state) const {
     const bool beforeMenu = state.npcResponses.empty() && !state.pcResponses.empty();
     switch (kit_.displaySettings.subtitleSettings.continueButton) {
-    case ContinueButtonMode::Always: return true;
+    case ContinueButtonMode::Always:
+        return true;
     case ContinueButtonMode::OptionalBeforeResponseMenu:
-    case ContinueButtonMode::NotBeforeResponseMenu: return !beforeMenu;
-    default: return false;
+    case ContinueButtonMode::NotBeforeResponseMenu:
+        return !beforeMenu;
+    default:
+        return false;
     }
 }
 
 bool ConversationRunner::LineEndsByTime(const ConversationState& state) const {
     switch (kit_.displaySettings.subtitleSettings.continueButton) {
     case ContinueButtonMode::Never:
-    case ContinueButtonMode::Optional: return true;
-    case ContinueButtonMode::Always: return false;
-    default: return !LineWaitsForContinue(state);
+    case ContinueButtonMode::Optional:
+        return true;
+    case ContinueButtonMode::Always:
+        return false;
+    default:
+        return !LineWaitsForContinue(state);
     }
 }
 
@@ -172,6 +181,7 @@ Step ConversationRunner::Play(int run) {
     active_ = false;
     stopping_ = false;
     menu_.clear();
+    languageWatch_.Detach();
     conversation_ = nullptr;
     actor_ = nullptr;
     conversant_ = nullptr;

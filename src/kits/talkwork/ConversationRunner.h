@@ -6,6 +6,7 @@
 #include "host/Step.h"
 #include "kits/talkwork/ConversationModel.h"
 #include "kits/talkwork/ConversationUI.h"
+#include "kits/talkwork/Localization.h"
 
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ public:
         active_ = false;
         ++run_;
         menu_.clear();
+        languageWatch_.Detach();
     }
     bool active() const { return active_; }
     const Conversation* conversation() const { return conversation_; }
@@ -62,6 +64,8 @@ private:
     bool continued_ = false;
     std::vector<Response> menu_;
     std::optional<Response> chosen_;
+    // Lines from the next one on follow a change of the current language.
+    LanguageWatch languageWatch_;
 };
 
 } // namespace gloam::talkwork

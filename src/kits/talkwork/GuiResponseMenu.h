@@ -13,6 +13,8 @@ public:
     float spacing = 8;
 
     void Visit(SettingsVisitor& v) override;
+    // One button per response, top down; a click picks it.
+    void OnGUI() override;
 };
 
 } // namespace gloam::talkwork

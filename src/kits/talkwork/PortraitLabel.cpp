@@ -1,6 +1,7 @@
 // Portrait labels.
 #include "kits/talkwork/PortraitLabel.h"
 
+#include "host/Gui.h"
 #include "host/World.h"
 
 namespace gloam::talkwork {
@@ -14,9 +15,13 @@ void PortraitLabel::Visit(SettingsVisitor& v) {
 void PortraitLabel::SetImage(const Asset* texture) {
     image = texture;
     if (world().trace().On())
-        world().trace().Emit("portrait",
-                             {{"label", gameObject().Path()},
-                              {"image", texture ? nlohmann::json(texture->name) : nlohmann::json()}});
+        world().trace().Emit(
+            "portrait", {{"label", gameObject().Path()},
+                         {"image", texture ? nlohmann::json(texture->name) : nlohmann::json()}});
+}
+
+void PortraitLabel::OnGUI() {
+    if (image) world().gui().DrawTexture({position.x, position.y, size.x, size.y}, image);
 }
 
 } // namespace gloam::talkwork

@@ -15,6 +15,8 @@ public:
     void Visit(SettingsVisitor& v) override;
     // Sets (or, with none, clears) the image.
     void SetImage(const Asset* texture);
+    // Draws the image, when there is one.
+    void OnGUI() override;
 };
 
 } // namespace gloam::talkwork

@@ -14,8 +14,7 @@ public:
     static const char* StaticTypeName() { return "ResponseMenu"; }
 
     // Shows the menu with `responses` for the line `subtitle`; `timeout` 0: no time limit.
-    virtual void Show(const Subtitle& subtitle, std::span<const Response> responses,
-                      float timeout);
+    virtual void Show(const Subtitle& subtitle, std::span<const Response> responses, float timeout);
     virtual void Hide();
     // The player picks response `index`; false when there is no such response on screen.
     bool Choose(int index);

@@ -1,6 +1,7 @@
 // Subtitle panels: what they remember, show and trace.
 #include "kits/talkwork/SubtitlePanel.h"
 
+#include "host/Gui.h"
 #include "host/World.h"
 
 namespace gloam::talkwork {
@@ -29,9 +30,9 @@ void SubtitlePanel::ShowSubtitle(const Subtitle* subtitle) {
         speakerName_ = subtitle->speakerInfo.name;
         text_ = subtitle->formattedText.text;
         if (world().trace().On())
-            world().trace().Emit("subtitle", {{"panel", gameObject().Path()},
-                                              {"speaker", speakerName_},
-                                              {"text", text_}});
+            world().trace().Emit(
+                "subtitle",
+                {{"panel", gameObject().Path()}, {"speaker", speakerName_}, {"text", text_}});
         SetShown(true);
     } else {
         current_.reset();
@@ -39,6 +40,18 @@ void SubtitlePanel::ShowSubtitle(const Subtitle* subtitle) {
         text_.clear();
         SetShown(false);
     }
+}
+
+void SubtitlePanel::OnGUI() {
+    Gui& gui = world().gui();
+    const GuiRect area{position.x, position.y, size.x, size.y};
+    gui.Box(area, "");
+    GuiStyle text = gui.skin.label;
+    text.wordWrap = true;
+    gui.BeginArea(area);
+    if (showSpeakerName && !speakerName_.empty()) gui.Label(speakerName_);
+    gui.Label(text_, text);
+    gui.EndArea();
 }
 
 } // namespace gloam::talkwork

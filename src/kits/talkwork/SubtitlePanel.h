@@ -28,6 +28,8 @@ public:
     const std::string& speakerName() const { return speakerName_; }
     const std::string& text() const { return text_; }
 
+    // Draws the speaker's name and the line in a box while the panel is shown.
+    void OnGUI() override;
 
 private:
     void SetShown(bool shown);

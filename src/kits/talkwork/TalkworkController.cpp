@@ -16,8 +16,8 @@ const char* ResetName(ResetOption option) {
 } // namespace
 
 std::span<const char* const> EnumNames(ContinueButtonMode) {
-    static const char* const names[] = {"Never", "Always", "Optional",
-                                        "OptionalBeforeResponseMenu", "NotBeforeResponseMenu"};
+    static const char* const names[] = {"Never", "Always", "Optional", "OptionalBeforeResponseMenu",
+                                        "NotBeforeResponseMenu"};
     return names;
 }
 
@@ -55,6 +55,7 @@ const OpTable& TalkworkController::Ops() const {
         Bind("RunLua", &TalkworkController::RunLua),
         Bind("StartConversation", &TalkworkController::StartConversationNamed),
         Bind("StopConversation", &TalkworkController::StopConversation),
+        Bind("SetLanguage", &TalkworkController::SetLanguage),
         Bind("OnContinue", &TalkworkController::ContinueLine),
         Bind("SelectResponse", &TalkworkController::ChooseResponseAt)};
     return table;
@@ -141,8 +142,8 @@ void TalkworkController::OnDestroy() {
 }
 
 std::string TalkworkController::language() const {
-    const std::string& chosen = displaySettings.localizationSettings.language;
-    return chosen.empty() ? conversations_.defaultLanguage() : chosen;
+    const std::string& current = CurrentLanguage(world());
+    return current.empty() ? conversations_.defaultLanguage() : current;
 }
 
 bool TalkworkController::StartConversation(const std::string& title, Transform* actor,

@@ -6,6 +6,7 @@
 #include "host/ConversationInput.h"
 #include "host/World.h"
 #include "kits/talkwork/Conversation.h"
+#include "kits/talkwork/Localization.h"
 #include "kits/talkwork/VariableStore.h"
 
 #include <memory>
@@ -115,7 +116,7 @@ public:
     // ---- conversations
     const ConversationDatabase& conversations() const { return conversations_; }
     const std::vector<std::string>& questNames() const { return questNames_; }
-    // The language lines are shown in: the localisation setting, else the database's default.
+    // The language lines are shown in: the kit's current language, else the database's default.
     std::string language() const;
     // Starts the conversation titled `title` between `actor` and `conversant` (either may be
     // none); false (and a message) when there is no such conversation or one is running.
@@ -140,7 +141,10 @@ public:
     // Sets a dialogue variable, traced.
     bool SetVariable(const std::string& name, const LuaValue& value);
     // Scene bindings.
-    void StartConversationNamed(const std::string& title) { StartConversation(title, nullptr, nullptr); }
+    void SetLanguage(const std::string& code) { SetCurrentLanguage(world(), code); }
+    void StartConversationNamed(const std::string& title) {
+        StartConversation(title, nullptr, nullptr);
+    }
 
     void Awake() override;
     void Update() override;
