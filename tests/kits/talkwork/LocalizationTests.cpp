@@ -150,4 +150,28 @@ TEST(TalkworkLanguage, AnEmptyConfigurationLeavesItEmptyAndABrokenTableIsReporte
     EXPECT_EQ(talkwork::GetLexicon(w, nullptr), nullptr);
 }
 
+TEST(TalkworkLanguage, TheSystemLanguageIsTheLocalesLanguagePart) {
+    const char* saved[3];
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string keep[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = std::getenv(names[i]);
+        if (saved[i]) keep[i] = saved[i];
+        unsetenv(names[i]);
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"ru_RU.UTF-8", "ru"}, {"de", "de"}, {"C", "en"}, {"POSIX", "en"}, {"C.UTF-8", "en"}};
+    for (auto& [locale, code] : cases) {
+        setenv("LANG", locale, 1);
+        EXPECT_EQ(talkwork::SystemLanguage(), code) << locale;
+    }
+    setenv("LC_ALL", "fr_FR", 1);
+    EXPECT_EQ(talkwork::SystemLanguage(), "fr");
+    unsetenv("LC_ALL");
+    unsetenv("LANG");
+    EXPECT_EQ(talkwork::SystemLanguage(), "en");
+    for (int i = 0; i < 3; ++i)
+        if (saved[i]) setenv(names[i], keep[i].c_str(), 1);
+}
+
 } // namespace

@@ -61,6 +61,14 @@ TEST(WidgetPopupList, SelectTakesOnlyItsEntriesWhileUsable) {
     EXPECT_EQ(p.g.Count("select", {{"taken", false}}), 2u);
     EXPECT_EQ(p.g.log().CountLevel(LogLevel::Error), 2);
     ApplyInput(p.g, {{"select", {{"object", "/Label"}, {"value", "x"}}}});
+    for (json bad : {json{{"object", "/List"}}, json{{"object", "/List"}, {"value", 3}},
+                     json{{"value", "English"}}, json("English")}) {
+        InputScript script;
+        Diagnostics diag;
+        EXPECT_FALSE(script.Parse(json::array({{{"at", 1}, {"select", bad}}}), "s.json", diag));
+        EXPECT_EQ(diag.All().front().Text().rfind("s.json: /0/select: malformed 'select'", 0), 0u)
+            << bad.dump();
+    }
     EXPECT_TRUE(
         p.g.log().Contains(LogLevel::Error, "Input script: '/Label' has no list to select in"));
 }
