@@ -21,23 +21,32 @@ using nlohmann::json;
 
 namespace {
 
-const PlainAsset* LexiconAsset(const Game& game, const std::string& name) {
-    return dynamic_cast<const PlainAsset*>(game.assets().Find(name, AssetKind::Lexicon));
+// Loads the game folder and finds the lexicon `name` in it; prints why not for `command`.
+const PlainAsset* LexiconAsset(Game& game, const std::string& gameDir, const std::string& name,
+                               const char* command, Diagnostics& diag) {
+    game.Load(gameDir, diag);
+    const auto* asset =
+        dynamic_cast<const PlainAsset*>(game.assets().Find(name, AssetKind::Lexicon));
+    if (asset && !asset->file.empty()) return asset;
+    std::cerr << "gloam lexicon " << command << ": no lexicon '" << name << "' in " << gameDir
+              << "/game.json (\"assets\": {\"lexicons\": {...}})\n";
+    return nullptr;
 }
 
-// The components of one object in a scene file, by type, with their JSON paths.
-struct Found {
-    const json* component;
-    std::string path;
-};
+// A text value of a scene file; the empty text when it is absent or not a text.
+std::string TextOf(const json& c, const char* key) {
+    const auto it = c.find(key);
+    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
 
+// The first component of a type on an object of a scene file, and its JSON path.
 const json* ComponentOf(const json& object, const std::string& type, const std::string& at,
                         std::string& path) {
     const auto comps = object.find("components");
     if (comps == object.end() || !comps->is_array()) return nullptr;
     for (size_t i = 0; i < comps->size(); ++i) {
         const json& c = (*comps)[i];
-        if (c.is_object() && c.value("type", "") == type) {
+        if (c.is_object() && TextOf(c, "type") == type) {
             path = at + "/components/" + std::to_string(i);
             return &c;
         }
@@ -54,11 +63,6 @@ template <class Fn> void ForEachObject(const json& objects, const std::string& a
         fn(o, path);
         if (o.contains("children")) ForEachObject(o["children"], path + "/children", fn);
     }
-}
-
-std::string AssetName(const json& c, const char* key) {
-    const auto it = c.find(key);
-    return it != c.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool WriteFileAtomically(const fs::path& target, const std::string& text, std::string& error) {
@@ -146,7 +150,7 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
                 for (const char* key : {"displaySettings", "localizationSettings"})
                     loc = loc && loc->contains(key) ? &(*loc)[key] : nullptr;
                 if (loc) {
-                    std::string table = AssetName(*loc, "textTable");
+                    std::string table = TextOf(*loc, "textTable");
                     if (!table.empty()) defaults.insert(table);
                 }
             }
@@ -163,7 +167,7 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
                 std::string locPath, labelPath;
                 const json* localizer = ComponentOf(o, "LocalizeWidgetLabel", at, locPath);
                 if (!localizer) return;
-                const std::string objectName = o.value("name", std::string("?"));
+                const std::string objectName = TextOf(o, "name");
                 const json* label = ComponentOf(o, "WidgetLabel", at, labelPath);
                 if (!label) {
                     diag.Add(file.name, locPath,
@@ -172,9 +176,9 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
                                  "field name");
                     return;
                 }
-                const std::string text = AssetName(*label, "text");
+                const std::string text = TextOf(*label, "text");
                 std::vector<std::string> tables;
-                if (std::string assigned = AssetName(*localizer, "localizedTextTable");
+                if (std::string assigned = TextOf(*localizer, "localizedTextTable");
                     !assigned.empty())
                     tables.push_back(assigned);
                 else
@@ -206,13 +210,8 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
 int ExportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile) {
     Game game;
     Diagnostics diag;
-    game.Load(gameDir, diag);
-    const PlainAsset* asset = LexiconAsset(game, name);
-    if (!asset || asset->file.empty()) {
-        std::cerr << "gloam lexicon export: no lexicon '" << name << "' in " << gameDir
-                  << "/game.json (\"assets\": {\"lexicons\": {...}})\n";
-        return 1;
-    }
+    const PlainAsset* asset = LexiconAsset(game, gameDir, name, "export", diag);
+    if (!asset) return 1;
     auto loaded = talkwork::LoadLexiconFile(game.dir(), asset->file);
     if (!loaded) {
         for (const auto& p : loaded.problems)
@@ -234,13 +233,8 @@ int ExportLexicon(const std::string& gameDir, const std::string& name, const std
 int ImportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile) {
     Game game;
     Diagnostics diag;
-    game.Load(gameDir, diag);
-    const PlainAsset* asset = LexiconAsset(game, name);
-    if (!asset || asset->file.empty()) {
-        std::cerr << "gloam lexicon import: no lexicon '" << name << "' in " << gameDir
-                  << "/game.json (\"assets\": {\"lexicons\": {...}})\n";
-        return 1;
-    }
+    const PlainAsset* asset = LexiconAsset(game, gameDir, name, "import", diag);
+    if (!asset) return 1;
     std::ifstream in(csvFile, std::ios::binary);
     if (!in) {
         std::cerr << "gloam lexicon import: can't read '" << csvFile << "'\n";

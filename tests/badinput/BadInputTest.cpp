@@ -366,6 +366,10 @@ TEST(BadInput, TemplateMutationsLoadOrNameTheirProblem) {
         MutateFile("templates/" + name + ".json", "Range", Scaled(30), Check::Changed, &name);
 }
 
+TEST(BadInput, LexiconMutationsLoadOrNameTheirProblem) {
+    MutateFile("lexicons/Menu.json", "MainMenu", Scaled(30), Check::All);
+}
+
 TEST(BadInput, DialogueDatabaseMutationsLoadOrNameTheirProblem) {
     MutateFile("dialogue/main.json", "Level1", Scaled(60), Check::All);
     // The parser alone, many more times.
