@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
         app.add_subcommand("lexicon", "move a Lexicon to and from a CSV table for translators");
     lexicon->add_option("--game", lexiconDir, "the game folder (default: the bundled game)");
     lexicon->require_subcommand(1);
+    lexicon->fallthrough(); // --game may also follow the action
     for (const char* action : {"export", "import"}) {
         CLI::App* sub = lexicon->add_subcommand(
             action, std::string(action) == "export"

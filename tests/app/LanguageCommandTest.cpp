@@ -131,8 +131,8 @@ TEST(LanguageCommand, ABrokenCsvIsRefusedNamingItsRowAndChangesNothing) {
     }
     // Quotes, commas and line breaks inside texts, LF line ends and a byte-order mark.
     g.Write("good.csv", "\xEF\xBB\xBF"
-                        "Field,en,ru\nA,\"say \"\"hi\"\", then\nleave\",\nB,b,б");
-    Result r = Gloam("lexicon " + game + " import Menu " + g / "good.csv");
+                        "Field,en,ru\nA,\"say \"\"hi\"\", then\nleave\",\nB,b,б\n\n");
+    Result r = Gloam("lexicon import Menu " + g / "good.csv" + " " + game);
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(ReadText(file),
               "{\n  \"languages\": [\"en\", \"ru\"],\n  \"fields\": [\n"

@@ -59,6 +59,24 @@ TEST(LanguageSwitching, AFirstStartWithNoConfiguredLanguageChangesAndLogsNothing
     EXPECT_EQ(m.Lines(), (std::vector<std::string>{noLanguage, noLanguage}));
 }
 
+TEST(LanguageSwitching, WithoutAPopupListTheStoredLanguageIsStillApplied) {
+    TestGame g(RegisterSettings);
+    AddDatabase(g);
+    AddLexicon(g);
+    g.Scene("S",
+            json::array({LocalizedKit("en"),
+                         {{"name", "Switcher"},
+                          {"components", json::array({{{"type", "UpdateLocalizedWidgetLabels"}}})}},
+                         LabelObject("NewGame", "NewGame")}));
+    g.UsePrefs(SqlitePrefs::OpenInMemory());
+    g.prefs().SetString("Language", "ru");
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    g.Step(2);
+    EXPECT_EQ(Language(g), "ru");
+    EXPECT_EQ(LabelText(g, "/NewGame"), "Новая игра");
+    EXPECT_EQ(g.log().lines.size(), 0u);
+}
+
 TEST(LanguageSwitching, TheStoredKeyIsUsedAsStoredWithoutTheNameTable) {
     for (const char* stored : {"ru", "Russian"}) {
         Menu m("en");

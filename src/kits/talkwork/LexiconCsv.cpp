@@ -160,6 +160,10 @@ CsvImportResult LexiconFromCsv(std::string_view csv) {
         records.push_back(std::move(rec));
     }
 
+    // Blank lines at the end, as some editors leave them, are no rows.
+    while (records.size() > 1 && records.back().cells.size() == 1 &&
+           records.back().cells.front().empty())
+        records.pop_back();
     if (records.empty()) return fail(1, 1, "the file is empty; the first row is Field,en,...");
     const Record& header = records.front();
     if (header.cells.front() != kCsvFieldColumn)
