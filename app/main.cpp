@@ -1,7 +1,10 @@
-// The `gloam` command: run the game headless, check the game folder, read the preferences.
+// The `gloam` command: run the game headless, play it in a window, render shots, check the
+// game folder, read the preferences.
 #include "Components.h"
 #include "LexiconTools.h"
 #include "Talk.h"
+#include "Session.h"
+#include "Window.h"
 
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
@@ -20,33 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct RunOptions {
-    std::string gameDir = GLOAM_CONTENT_DIR;
-    std::string scene;
-    double seconds = 0;
-    int64_t frames = 0;
-    double dt = 1.0 / 60.0;
-    std::string input;
-    uint64_t seed = 1;
-    std::string prefs;
-    bool memoryPrefs = false;
-    std::string trace;
-    bool traceGui = false;
-    std::string dump;
-    std::string urlHandler;
-    bool quiet = false;
-};
-
-void PrintProblems(const Diagnostics& diag) {
-    for (const Problem& p : diag.All())
-        std::cerr << "problem: " << p.Text() << "\n";
-}
-
-std::unique_ptr<SqlitePrefs> OpenPrefs(const std::string& path, bool memory, std::string& error) {
-    if (memory) return SqlitePrefs::OpenInMemory();
-    return SqlitePrefs::Open(path.empty() ? DefaultPrefsPath() : path, &error);
-}
-
 std::string Seconds(double s) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f s", s);
@@ -54,92 +30,16 @@ std::string Seconds(double s) {
 }
 
 int Run(const RunOptions& o) {
-    Registry registry;
-    RegisterAllComponents(registry);
-    Engine engine(registry);
-    World& world = engine.world();
-    Diagnostics diag;
-    if (!engine.LoadGame(o.gameDir, diag)) {
-        PrintProblems(diag);
-        std::cerr << "gloam run: the game folder '" << o.gameDir
-                  << "' has problems; run gloam check\n";
-        return 1;
-    }
-    InputScript script;
-    if (!o.input.empty() && !script.Load(o.input, diag)) {
-        PrintProblems(diag);
-        return 2;
-    }
-    std::string error;
-    auto prefs = OpenPrefs(o.prefs, o.memoryPrefs, error);
-    if (!prefs) {
-        std::cerr << "gloam run: " << error << "\n";
-        return 1;
-    }
-
-    // The trace: to the file when asked, and always into the summary's counts.
-    std::ofstream traceFile;
-    if (!o.trace.empty()) {
-        traceFile.open(o.trace, std::ios::trunc);
-        if (!traceFile) {
-            std::cerr << "gloam run: can't write the trace file '" << o.trace << "'\n";
-            return 2;
-        }
-        world.trace().AddSink(
-            [&](const nlohmann::json& line) { traceFile << JsonText(line) << '\n'; });
-    }
-    std::map<std::string, int> eventCounts;
-    world.trace().AddSink(
-        [&](const nlohmann::json& line) { ++eventCounts[line["ev"].get<std::string>()]; });
-    prefs->SetChangeListener([&](const SqlitePrefs::Change& c) {
-        if (!world.trace().On()) return;
-        if (c.event == "prefs.delete_all") {
-            world.trace().Emit("prefs.delete_all", nlohmann::json::object());
-        } else if (c.event == "prefs.set") {
-            nlohmann::json v = std::string(c.value);
-            if (c.kind == Prefs::Kind::Int) v = std::stoll(std::string(c.value));
-            if (c.kind == Prefs::Kind::Float) v = std::stod(std::string(c.value));
-            world.trace().Emit("prefs.set", {{"key", c.key}, {"value", v}});
-        } else {
-            world.trace().Emit(c.event, {{"key", c.key}});
-        }
-    });
-    prefs->SetErrorListener([&](const std::string& m) { world.log().Error(m); });
-    engine.SetPrefs(prefs.get());
-    engine.SetUrlHandler(o.urlHandler);
-    ConsoleLogSink console;
-    world.gui().SetTraceDrawLists(o.traceGui);
-    TraceLogSink traceLog(world.trace());
-    if (!o.quiet) world.log().AddSink(&console);
-    world.log().AddSink(&traceLog);
-    world.random().Seed(o.seed);
-
-    const std::string start = o.scene.empty() ? engine.game().sceneNames().front() : o.scene;
-    if (!engine.StartScene(start)) {
-        std::cerr << "gloam run: the scene '" << start << "' couldn't start\n";
-        return 1;
-    }
-    int64_t frames = o.frames;
-    if (frames <= 0) {
-        double secs =
-            o.seconds > 0 ? o.seconds : (o.input.empty() ? 10.0 : script.LastTime() + 1.0);
-        frames = static_cast<int64_t>(std::ceil(secs / o.dt - 1e-9));
-    }
+    Session session;
+    if (!session.Open(o, "run")) return session.exitCode;
+    Engine& engine = session.engine();
+    World& world = session.world();
+    const int64_t frames = session.FramesWanted(o, 10.0);
     int64_t ran = 0;
-    for (; ran < frames && !engine.QuitRequested(); ++ran) {
-        script.ApplyDue(engine, world.time().unscaledTime + o.dt);
-        engine.Frame(o.dt);
-        prefs->Tick(o.dt);
-    }
-    prefs->Save();
-    if (!o.dump.empty()) {
-        std::ofstream out(o.dump, std::ios::trunc);
-        out << JsonText(DumpWorld(world), 2) << '\n';
-        if (!out) {
-            std::cerr << "gloam run: can't write the dump file '" << o.dump << "'\n";
-            return 2;
-        }
-    }
+    for (; ran < frames && !engine.QuitRequested(); ++ran)
+        session.Step(o.dt);
+    if (!session.Finish(o, "run")) return session.exitCode;
+    const auto& eventCounts = session.eventCounts();
 
     // A short account of the run.
     std::cout << "gloam run: " << engine.game().title() << "\n";
@@ -222,37 +122,70 @@ int PrefsCommand(const std::string& path, const std::string& action, const std::
     return 0;
 }
 
+// The options every session takes: game, start scene, input, seed, preferences, trace, log.
+void AddSessionOptions(CLI::App& c, RunOptions& o) {
+    c.add_option("GAME_DIR", o.gameDir, "the game folder (default: the bundled game)");
+    c.add_option("--scene", o.scene, "start scene (default: the first of the list)");
+    c.add_option("--dt", o.dt, "frame length in seconds (default 1/60)")
+        ->check(CLI::Range(1e-4, 1.0));
+    c.add_option("--input", o.input, "input script (JSON list of timed events)");
+    c.add_option("--seed", o.seed, "seed of the shared random generator");
+    auto* prefsOpt =
+        c.add_option("--prefs", o.prefs, "preference store file (default: the user's data folder)");
+    c.add_flag("--memory-prefs", o.memoryPrefs, "keep preferences in memory only")
+        ->excludes(prefsOpt);
+    c.add_option("--trace", o.trace, "write the trace (JSON lines) here");
+    c.add_flag("--trace-gui", o.traceGui,
+               "add each GUI repaint's draw list to the trace when it changes");
+    c.add_option("--url-handler", o.urlHandler,
+                 "program that opens links (the link is its one argument)");
+    c.add_flag("--quiet", o.quiet, "no log on the console");
+}
+
+void AddDrawOptions(CLI::App& c, DrawOptions& d) {
+    c.add_option("--width", d.width, "screen width in pixels (default 1280)")
+        ->check(CLI::Range(16, 8192));
+    c.add_option("--height", d.height, "screen height in pixels (default 720)")
+        ->check(CLI::Range(16, 8192));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"gloam: the Gloam game, headless"};
+    CLI::App app{"gloam: the Gloam game"};
     app.require_subcommand(1);
 
     RunOptions ro;
     CLI::App* run =
         app.add_subcommand("run", "play the game headless at a fixed frame length and summarise");
-    run->add_option("GAME_DIR", ro.gameDir, "the game folder (default: the bundled game)");
-    run->add_option("--scene", ro.scene, "start scene (default: the first of the list)");
+    AddSessionOptions(*run, ro);
     auto* secs =
         run->add_option("--seconds", ro.seconds, "real seconds to run")->check(CLI::PositiveNumber);
     run->add_option("--frames", ro.frames, "frames to run")
         ->check(CLI::PositiveNumber)
         ->excludes(secs);
-    run->add_option("--dt", ro.dt, "frame length in seconds (default 1/60)")
-        ->check(CLI::Range(1e-4, 1.0));
-    run->add_option("--input", ro.input, "input script (JSON list of timed events)");
-    run->add_option("--seed", ro.seed, "seed of the shared random generator");
-    auto* prefsOpt = run->add_option("--prefs", ro.prefs,
-                                     "preference store file (default: the user's data folder)");
-    run->add_flag("--memory-prefs", ro.memoryPrefs, "keep preferences in memory only")
-        ->excludes(prefsOpt);
-    run->add_option("--trace", ro.trace, "write the trace (JSON lines) here");
-    run->add_flag("--trace-gui", ro.traceGui,
-                  "add each GUI repaint's draw list to the trace when it changes");
     run->add_option("--dump", ro.dump, "write the final state (JSON) here");
-    run->add_option("--url-handler", ro.urlHandler,
-                    "program that opens links (the link is its one argument)");
-    run->add_flag("--quiet", ro.quiet, "no log on the console");
+
+    RunOptions po;
+    DrawOptions pd;
+    CLI::App* play = app.add_subcommand("play", "play the game in a window, with sound");
+    AddSessionOptions(*play, po);
+    AddDrawOptions(*play, pd);
+    play->add_flag("--fullscreen", pd.fullscreen, "fill the display");
+    play->add_flag("--debug", pd.debug, "start with the debug view (F1 toggles it)");
+
+    RunOptions so;
+    DrawOptions sd;
+    so.memoryPrefs = true;
+    CLI::App* shot = app.add_subcommand(
+        "shot", "render one frame after some seconds without any display and write a PNG");
+    AddSessionOptions(*shot, so);
+    AddDrawOptions(*shot, sd);
+    shot->add_option("--seconds", so.seconds, "real seconds to run before the frame")
+        ->check(CLI::NonNegativeNumber)
+        ->required();
+    shot->add_flag("--debug", sd.debug, "draw the debug view");
+    shot->add_option("--out", sd.out, "the PNG to write")->required();
 
     std::string checkDir = GLOAM_CONTENT_DIR;
     CLI::App* check = app.add_subcommand(
@@ -306,6 +239,13 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (*run) return Run(ro);
+    if (*play) return Play(po, pd);
+    if (*shot) {
+        // A shot of zero seconds shows the start scene as it wakes: one frame.
+        if (so.seconds <= 0) so.frames = 1;
+        if (!so.prefs.empty()) so.memoryPrefs = false;
+        return Shot(so, sd);
+    }
     if (*check) return Check(checkDir);
     if (*talk) {
         // One word given: it is the conversation, in the bundled game.

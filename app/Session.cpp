@@ -1,0 +1,127 @@
+// Setting up a run: game folder, input script, preference store, trace, log, start scene.
+#include "Session.h"
+
+#include "Components.h"
+#include "engine/Dump.h"
+
+#include <cmath>
+#include <iostream>
+
+namespace gloam {
+
+void PrintProblems(const Diagnostics& diag) {
+    for (const Problem& p : diag.All())
+        std::cerr << "problem: " << p.Text() << "\n";
+}
+
+Session::Session() {
+    RegisterAllComponents(registry_);
+    engine_ = std::make_unique<Engine>(registry_);
+}
+
+Session::~Session() {
+    // The scene goes first: its components may still log, trace or write preferences.
+    engine_.reset();
+}
+
+bool Session::Open(const RunOptions& o, const char* command,
+                   const std::function<void(Engine&)>& beforeStart) {
+    Engine& engine = *engine_;
+    World& world = engine.world();
+    Diagnostics diag;
+    if (!engine.LoadGame(o.gameDir, diag)) {
+        PrintProblems(diag);
+        std::cerr << "gloam " << command << ": the game folder '" << o.gameDir
+                  << "' has problems; run gloam check\n";
+        exitCode = 1;
+        return false;
+    }
+    if (!o.input.empty() && !script_.Load(o.input, diag)) {
+        PrintProblems(diag);
+        exitCode = 2;
+        return false;
+    }
+    std::string error;
+    prefs_ = o.memoryPrefs
+                 ? SqlitePrefs::OpenInMemory()
+                 : SqlitePrefs::Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs, &error);
+    if (!prefs_) {
+        std::cerr << "gloam " << command << ": " << error << "\n";
+        exitCode = 1;
+        return false;
+    }
+
+    // The trace: to the file when asked, and always into the summary's counts.
+    if (!o.trace.empty()) {
+        traceFile_.open(o.trace, std::ios::trunc);
+        if (!traceFile_) {
+            std::cerr << "gloam " << command << ": can't write the trace file '" << o.trace
+                      << "'\n";
+            exitCode = 2;
+            return false;
+        }
+        world.trace().AddSink(
+            [this](const nlohmann::json& line) { traceFile_ << JsonText(line) << '\n'; });
+    }
+    world.trace().AddSink(
+        [this](const nlohmann::json& line) { ++eventCounts_[line["ev"].get<std::string>()]; });
+    prefs_->SetChangeListener([&world](const SqlitePrefs::Change& c) {
+        if (!world.trace().On()) return;
+        if (c.event == "prefs.delete_all") {
+            world.trace().Emit("prefs.delete_all", nlohmann::json::object());
+        } else if (c.event == "prefs.set") {
+            nlohmann::json v = std::string(c.value);
+            if (c.kind == Prefs::Kind::Int) v = std::stoll(std::string(c.value));
+            if (c.kind == Prefs::Kind::Float) v = std::stod(std::string(c.value));
+            world.trace().Emit("prefs.set", {{"key", c.key}, {"value", v}});
+        } else {
+            world.trace().Emit(c.event, {{"key", c.key}});
+        }
+    });
+    prefs_->SetErrorListener([&world](const std::string& m) { world.log().Error(m); });
+    engine.SetPrefs(prefs_.get());
+    engine.SetUrlHandler(o.urlHandler);
+    world.gui().SetTraceDrawLists(o.traceGui);
+    traceLog_ = std::make_unique<TraceLogSink>(world.trace());
+    if (!o.quiet) world.log().AddSink(&console_);
+    world.log().AddSink(traceLog_.get());
+    world.random().Seed(o.seed);
+
+    if (beforeStart) beforeStart(engine);
+    const std::string start = o.scene.empty() ? engine.game().sceneNames().front() : o.scene;
+    if (!engine.StartScene(start)) {
+        std::cerr << "gloam " << command << ": the scene '" << start << "' couldn't start\n";
+        exitCode = 1;
+        return false;
+    }
+    return true;
+}
+
+int64_t Session::FramesWanted(const RunOptions& o, double defaultSeconds) const {
+    if (o.frames > 0) return o.frames;
+    const double secs = o.seconds > 0 ? o.seconds
+                                      : (o.input.empty() ? defaultSeconds : script_.LastTime() + 1);
+    return static_cast<int64_t>(std::ceil(secs / o.dt - 1e-9));
+}
+
+void Session::Step(double dt) {
+    World& world = engine_->world();
+    script_.ApplyDue(*engine_, world.time().unscaledTime + dt);
+    engine_->Frame(dt);
+    prefs_->Tick(dt);
+}
+
+bool Session::Finish(const RunOptions& o, const char* command) {
+    prefs_->Save();
+    if (o.dump.empty()) return true;
+    std::ofstream out(o.dump, std::ios::trunc);
+    out << JsonText(DumpWorld(engine_->world()), 2) << '\n';
+    if (!out) {
+        std::cerr << "gloam " << command << ": can't write the dump file '" << o.dump << "'\n";
+        exitCode = 2;
+        return false;
+    }
+    return true;
+}
+
+} // namespace gloam

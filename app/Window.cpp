@@ -1,0 +1,239 @@
+// `gloam play` and `gloam shot`: the headless session, stepped at the same fixed frame length,
+// drawn through src/render. Real input enters the same input model the script feeds.
+#include "Window.h"
+
+#include "render/FrameRenderer.h"
+#include "render/GlContext.h"
+#include "render/PlayerControls.h"
+#include "render/Sound.h"
+
+#include <SDL.h>
+#include <cstring>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+namespace gloam {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The screen has the asked size before the start scene wakes, as a device's screen would.
+std::function<void(Engine&)> Prepare(const DrawOptions& d,
+                                     std::unique_ptr<render::RayRecorder>& rays) {
+    return [&d, &rays](Engine& e) {
+        e.world().screen().width = d.width;
+        e.world().screen().height = d.height;
+        e.world().screen().fullScreen = d.fullscreen;
+        rays = std::make_unique<render::RayRecorder>(e.world());
+    };
+}
+
+// Esc: the scene's own way back to the menu (a control that returns there), else a load of
+// the game's first scene.
+void MenuKey(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
+    World& w = engine.world();
+    GameObject* back = nullptr;
+    w.ForEachObject(
+        [&](GameObject& obj) {
+            if (back || !obj.activeInHierarchy()) return;
+            for (auto& c : obj.components())
+                if (std::strcmp(c->TypeName(), "BackToMainMenu") == 0) back = &obj;
+        },
+        false);
+    if (back) {
+        queue.emplace_back("click", back->Path());
+        return;
+    }
+    const auto names = engine.game().sceneNames();
+    if (!names.empty() && engine.ActiveSceneName() != names.front())
+        queue.emplace_back("load", names.front());
+}
+
+} // namespace
+
+int Shot(const RunOptions& o, const DrawOptions& d) {
+    std::string error;
+    auto context = render::HeadlessContext::Create(error);
+    if (!context) {
+        std::cerr << "gloam shot: " << error << "\n";
+        return 1;
+    }
+    Session session;
+    std::unique_ptr<render::RayRecorder> rays;
+    if (!session.Open(o, "shot", Prepare(d, rays))) return session.exitCode;
+    World& world = session.world();
+    render::FrameRenderer frame(world, rays.get());
+    const int64_t frames = session.FramesWanted(o, 1.0);
+    for (int64_t i = 0; i < frames && !session.engine().QuitRequested(); ++i) {
+        session.Step(o.dt);
+        frame.view().Observe(world);
+    }
+    frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt);
+    const render::Image image = frame.Read();
+    rays.reset();
+    if (!session.Finish(o, "shot")) return session.exitCode;
+    if (!render::WritePng(d.out, image, error)) {
+        std::cerr << "gloam shot: " << error << "\n";
+        return 2;
+    }
+    std::cout << "gloam shot: " << session.engine().ActiveSceneName() << " after "
+              << world.time().unscaledTime << " s, " << image.width << "x" << image.height
+              << " -> " << d.out << "\n";
+    return 0;
+}
+
+int Play(const RunOptions& o, const DrawOptions& d) {
+    std::string error;
+    auto window = render::WindowContext::Create("Gloam", d.width, d.height, d.fullscreen, error);
+    if (!window) {
+        std::cerr << "gloam play: " << error << "\n";
+        return 1;
+    }
+    Session session;
+    std::unique_ptr<render::RayRecorder> rays;
+    if (!session.Open(o, "play", Prepare(d, rays))) return session.exitCode;
+    Engine& engine = session.engine();
+    World& world = session.world();
+    SDL_SetWindowTitle(window->window(), engine.game().title().c_str());
+    render::FrameRenderer frame(world, rays.get(), window->window(), window->glContext());
+    auto sound = render::Sound::Open(world, error);
+    if (!sound) std::cerr << "gloam play: " << error << "\n";
+
+    render::PlayerControls controls;
+    render::PlayerControls::Keys keys;
+    std::vector<std::pair<std::string, json>> queue; // real input, applied at the next frame
+    render::GuiRenderer::Pointer pointer;
+    bool debug = d.debug, freePointer = false, running = true;
+    Vec2 lastMouse(-1);
+    int shownWidth = world.screen().width, shownHeight = world.screen().height;
+    const double dt = o.dt;
+    double behind = 0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    const int64_t limit = o.frames > 0 || o.seconds > 0 ? session.FramesWanted(o, 0) : -1;
+    int64_t ran = 0;
+
+    while (running && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
+        // A scene with a player looks around with the mouse; menus and a freed pointer
+        // (Tab) point and click.
+        const bool looking = world.FindWithTag("Player") && !freePointer;
+        if (SDL_GetRelativeMouseMode() != (looking ? SDL_TRUE : SDL_FALSE))
+            SDL_SetRelativeMouseMode(looking ? SDL_TRUE : SDL_FALSE);
+        int winW = 0, winH = 0;
+        window->DrawableSize(winW, winH);
+        const int fw = world.screen().width, fh = world.screen().height;
+        const float scale = std::min(static_cast<float>(winW) / fw, static_cast<float>(winH) / fh);
+        const float offX = (winW - fw * scale) / 2, offY = (winH - fh * scale) / 2;
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window->window(), &ww, &wh);
+        const float hidpi = ww > 0 ? static_cast<float>(winW) / ww : 1.0f;
+
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+            render::GuiRenderer::ProcessEvent(&ev);
+            switch (ev.type) {
+            case SDL_QUIT:
+                running = false;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const bool down = ev.type == SDL_KEYDOWN;
+                switch (ev.key.keysym.scancode) {
+                case SDL_SCANCODE_W: keys.forward = down; break;
+                case SDL_SCANCODE_S: keys.back = down; break;
+                case SDL_SCANCODE_A: keys.left = down; break;
+                case SDL_SCANCODE_D: keys.right = down; break;
+                case SDL_SCANCODE_LSHIFT:
+                case SDL_SCANCODE_RSHIFT: keys.run = down; break;
+                default: break;
+                }
+                if (ev.key.repeat) break;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_E)
+                    queue.emplace_back(down ? "press" : "release", "Interact");
+                if (!down) break;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_F1) debug = !debug;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) freePointer = !freePointer;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) MenuKey(engine, queue);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (looking) {
+                    controls.Look(world, static_cast<float>(ev.motion.xrel),
+                                  static_cast<float>(ev.motion.yrel));
+                } else {
+                    pointer.position = Vec2((ev.motion.x * hidpi - offX) / scale,
+                                            (ev.motion.y * hidpi - offY) / scale);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+                const int b = ev.button.button == SDL_BUTTON_LEFT    ? 0
+                              : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                     : 2;
+                if (looking) {
+                    if (b == 0) queue.emplace_back(down ? "press" : "release", "Fire1");
+                    break;
+                }
+                if (b == 0) pointer.down = down;
+                const Vec2 at(pointer.position.x, fh - pointer.position.y);
+                queue.emplace_back("mouse", json{{"pos", {at.x, at.y}}, {down ? "down" : "up", b}});
+                // Touches, emulated from the left button, reach the on-screen buttons.
+                if (b == 0)
+                    queue.emplace_back("touch", json{{"id", 0},
+                                                     {"pos", {at.x, at.y}},
+                                                     {"phase", down ? "began" : "ended"}});
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        if (!looking && pointer.position.x >= 0 && pointer.position != lastMouse) {
+            const Vec2 at(pointer.position.x, fh - pointer.position.y);
+            queue.emplace_back("mouse", json{{"pos", {at.x, at.y}}});
+            if (pointer.down)
+                queue.emplace_back("touch",
+                                   json{{"id", 0}, {"pos", {at.x, at.y}}, {"phase", "moved"}});
+            lastMouse = pointer.position;
+        }
+
+        // Frames of the fixed length, as many as real time calls for (a few at most).
+        const Uint64 now = SDL_GetPerformanceCounter();
+        behind += static_cast<double>(now - last) / SDL_GetPerformanceFrequency();
+        last = now;
+        behind = std::min(behind, dt * 4);
+        while (behind >= dt * 0.999 && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
+            behind -= dt;
+            for (auto& [kind, body] : queue)
+                InputScript::ApplyEvent(engine, kind, body);
+            queue.clear();
+            controls.Walk(world, rays->inner(), keys, dt);
+            session.Step(dt);
+            frame.view().Observe(world);
+            ++ran;
+        }
+        if (sound) sound->Update();
+
+        // A resolution the game sets resizes the drawable.
+        if (world.screen().width != shownWidth || world.screen().height != shownHeight) {
+            shownWidth = world.screen().width;
+            shownHeight = world.screen().height;
+            window->Resize(shownWidth, shownHeight);
+        }
+        pointer.active = !looking;
+        frame.Draw(world.screen().width, world.screen().height, debug, dt, pointer);
+        for (const std::string& path : frame.gui().TakeClicks())
+            queue.emplace_back("click", path);
+        frame.scene().BlitToWindow(winW, winH);
+        window->Present();
+    }
+    sound.reset();
+    rays.reset();
+    if (!session.Finish(o, "play")) return session.exitCode;
+    std::cout << "gloam play: " << ran << " frames, scene now " << engine.ActiveSceneName()
+              << "\n";
+    return 0;
+}
+
+} // namespace gloam
