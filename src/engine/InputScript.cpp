@@ -136,19 +136,22 @@ void InputScript::ApplyDue(Engine& engine, double realTime) {
 }
 
 void InputScript::Apply(Engine& engine, const Event& e) {
+    ApplyEvent(engine, e.kind, e.body);
+}
+
+void InputScript::ApplyEvent(Engine& engine, const std::string& kind, const json& b) {
     World& w = engine.world();
-    const json& b = e.body;
-    if (w.trace().On()) w.trace().Emit("input", {{"kind", e.kind}, {"value", b}});
+    if (w.trace().On()) w.trace().Emit("input", {{"kind", kind}, {"value", b}});
     auto object = [&](const std::string& path) -> GameObject* {
         GameObject* o = w.Find(path);
         if (!o) w.log().Error("Input script: no object at '" + path + "'");
         return o;
     };
-    if (e.kind == "press") {
+    if (kind == "press") {
         w.input().Press(b.get<std::string>());
-    } else if (e.kind == "release") {
+    } else if (kind == "release") {
         w.input().Release(b.get<std::string>());
-    } else if (e.kind == "click") {
+    } else if (kind == "click") {
         GameObject* o = object(b.get<std::string>());
         if (!o) return;
         bool any = false;
@@ -159,7 +162,7 @@ void InputScript::Apply(Engine& engine, const Event& e) {
             }
         if (!any)
             w.log().Error("Input script: '" + b.get<std::string>() + "' has no button to click");
-    } else if (e.kind == "call") {
+    } else if (kind == "call") {
         GameObject* o = object(b["object"].get<std::string>());
         if (!o) return;
         Value arg;
@@ -175,13 +178,13 @@ void InputScript::Apply(Engine& engine, const Event& e) {
                 arg = Value(a.get<std::string>());
         }
         w.Call(*o, b["op"].get<std::string>(), arg);
-    } else if (e.kind == "mouse") {
+    } else if (kind == "mouse") {
         w.input().SetMouse(Vec2(b["pos"][0].get<float>(), b["pos"][1].get<float>()));
         if (b.contains("down") && b["down"].is_number_integer())
             w.input().SetMouseButton(b["down"].get<int>(), true);
         if (b.contains("up") && b["up"].is_number_integer())
             w.input().SetMouseButton(b["up"].get<int>(), false);
-    } else if (e.kind == "touch") {
+    } else if (kind == "touch") {
         Touch t;
         t.fingerId = b["id"].get<int>();
         t.position = Vec2(b["pos"][0].get<float>(), b["pos"][1].get<float>());
@@ -192,7 +195,7 @@ void InputScript::Apply(Engine& engine, const Event& e) {
                   : phase == "canceled"   ? TouchPhase::Canceled
                                           : TouchPhase::Began;
         w.input().SetTouch(t);
-    } else if (e.kind == "teleport") {
+    } else if (kind == "teleport") {
         GameObject* o = object(b["object"].get<std::string>());
         if (!o) return;
         if (b.contains("position"))
@@ -203,15 +206,15 @@ void InputScript::Apply(Engine& engine, const Event& e) {
             o->transform().SetEulerAngles(Vec3(b["rotation"][0].get<float>(),
                                                b["rotation"][1].get<float>(),
                                                b["rotation"][2].get<float>()));
-    } else if (e.kind == "timeScale") {
+    } else if (kind == "timeScale") {
         w.time().timeScale = b.get<double>();
-    } else if (e.kind == "screen") {
+    } else if (kind == "screen") {
         // What the device reports, portrait sizes included; not a request to change it.
         w.screen().width = b["width"].get<int>();
         w.screen().height = b["height"].get<int>();
         if (b.contains("fullScreen")) w.screen().fullScreen = b["fullScreen"].get<bool>();
         if (b.contains("refreshRate")) w.screen().refreshRate = b["refreshRate"].get<int>();
-    } else if (e.kind == "select") {
+    } else if (kind == "select") {
         const std::string path = b["object"].get<std::string>();
         GameObject* o = object(path);
         if (!o) return;
@@ -225,24 +228,24 @@ void InputScript::Apply(Engine& engine, const Event& e) {
                                   "': it has no such entry, or it is not usable now");
             }
         if (!any) w.log().Error("Input script: '" + path + "' has no list to select in");
-    } else if (e.kind == "continue" || e.kind == "respond") {
+    } else if (kind == "continue" || kind == "respond") {
         auto* conversation = w.FindFirst<ConversationInput>();
         const bool taken =
-            conversation && (e.kind == "continue" ? conversation->ContinueLine()
+            conversation && (kind == "continue" ? conversation->ContinueLine()
                                                   : conversation->ChooseResponseAt(b.get<int>()));
         if (!taken)
-            w.log().Warning(e.kind == "continue"
+            w.log().Warning(kind == "continue"
                                 ? "Input script: 'continue' found no conversation line waiting"
                                 : "Input script: 'respond' found no response " +
                                       std::to_string(b.get<int>()) + " on screen");
-    } else if (e.kind == "dropdown") {
+    } else if (kind == "dropdown") {
         GameObject* o = object(b["object"].get<std::string>());
         if (!o) return;
         if (auto* dropdown = o->GetComponent<Dropdown>())
             dropdown->Select(b["value"].get<int>());
         else
             w.log().Error("Input script: '" + b["object"].get<std::string>() + "' has no Dropdown");
-    } else if (e.kind == "load") {
+    } else if (kind == "load") {
         w.scenes().LoadSceneAsync(b.get<std::string>());
     }
 }

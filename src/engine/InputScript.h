@@ -22,6 +22,9 @@ public:
     void ApplyDue(Engine& engine, double realTime);
     bool Finished() const { return next_ >= events_.size(); }
     double LastTime() const { return events_.empty() ? 0 : events_.back().at; }
+    // Applies one event at once, as the script would: a window feeds real input this way.
+    // The body must have the checked form of its kind (see Parse).
+    static void ApplyEvent(Engine& engine, const std::string& kind, const nlohmann::json& body);
 
 private:
     struct Event {
