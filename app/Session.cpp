@@ -99,8 +99,8 @@ bool Session::Open(const RunOptions& o, const char* command,
 
 int64_t Session::FramesWanted(const RunOptions& o, double defaultSeconds) const {
     if (o.frames > 0) return o.frames;
-    const double secs = o.seconds > 0 ? o.seconds
-                                      : (o.input.empty() ? defaultSeconds : script_.LastTime() + 1);
+    const double secs =
+        o.seconds > 0 ? o.seconds : (o.input.empty() ? defaultSeconds : script_.LastTime() + 1);
     return static_cast<int64_t>(std::ceil(secs / o.dt - 1e-9));
 }
 

@@ -67,9 +67,10 @@ int Shot(const RunOptions& o, const DrawOptions& d) {
     const int64_t frames = session.FramesWanted(o, 1.0);
     for (int64_t i = 0; i < frames && !session.engine().QuitRequested(); ++i) {
         session.Step(o.dt);
-        frame.view().Observe(world);
     }
-    frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt);
+    // The GUI lays new windows out in their first frame and shows them from the second.
+    for (int pass = 0; pass < 2; ++pass)
+        frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt);
     const render::Image image = frame.Read();
     rays.reset();
     if (!session.Finish(o, "shot")) return session.exitCode;
@@ -78,8 +79,8 @@ int Shot(const RunOptions& o, const DrawOptions& d) {
         return 2;
     }
     std::cout << "gloam shot: " << session.engine().ActiveSceneName() << " after "
-              << world.time().unscaledTime << " s, " << image.width << "x" << image.height
-              << " -> " << d.out << "\n";
+              << world.time().unscaledTime << " s, " << image.width << "x" << image.height << " -> "
+              << d.out << "\n";
     return 0;
 }
 
@@ -139,13 +140,24 @@ int Play(const RunOptions& o, const DrawOptions& d) {
             case SDL_KEYUP: {
                 const bool down = ev.type == SDL_KEYDOWN;
                 switch (ev.key.keysym.scancode) {
-                case SDL_SCANCODE_W: keys.forward = down; break;
-                case SDL_SCANCODE_S: keys.back = down; break;
-                case SDL_SCANCODE_A: keys.left = down; break;
-                case SDL_SCANCODE_D: keys.right = down; break;
+                case SDL_SCANCODE_W:
+                    keys.forward = down;
+                    break;
+                case SDL_SCANCODE_S:
+                    keys.back = down;
+                    break;
+                case SDL_SCANCODE_A:
+                    keys.left = down;
+                    break;
+                case SDL_SCANCODE_D:
+                    keys.right = down;
+                    break;
                 case SDL_SCANCODE_LSHIFT:
-                case SDL_SCANCODE_RSHIFT: keys.run = down; break;
-                default: break;
+                case SDL_SCANCODE_RSHIFT:
+                    keys.run = down;
+                    break;
+                default:
+                    break;
                 }
                 if (ev.key.repeat) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_E)
@@ -210,7 +222,6 @@ int Play(const RunOptions& o, const DrawOptions& d) {
             queue.clear();
             controls.Walk(world, rays->inner(), keys, dt);
             session.Step(dt);
-            frame.view().Observe(world);
             ++ran;
         }
         if (sound) sound->Update();
@@ -231,8 +242,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
     sound.reset();
     rays.reset();
     if (!session.Finish(o, "play")) return session.exitCode;
-    std::cout << "gloam play: " << ran << " frames, scene now " << engine.ActiveSceneName()
-              << "\n";
+    std::cout << "gloam play: " << ran << " frames, scene now " << engine.ActiveSceneName() << "\n";
     return 0;
 }
 

@@ -172,6 +172,12 @@ int main(int argc, char** argv) {
     AddSessionOptions(*play, po);
     AddDrawOptions(*play, pd);
     play->add_flag("--fullscreen", pd.fullscreen, "fill the display");
+    auto* playSecs =
+        play->add_option("--seconds", po.seconds, "close the window after these seconds")
+            ->check(CLI::PositiveNumber);
+    play->add_option("--frames", po.frames, "close the window after these frames")
+        ->check(CLI::PositiveNumber)
+        ->excludes(playSecs);
     play->add_flag("--debug", pd.debug, "start with the debug view (F1 toggles it)");
 
     RunOptions so;

@@ -5,8 +5,7 @@
 
 namespace gloam::render {
 
-FrameRenderer::FrameRenderer(World& world, RayRecorder* rays, SDL_Window* window,
-                             void* glContext)
+FrameRenderer::FrameRenderer(World& world, RayRecorder* rays, SDL_Window* window, void* glContext)
     : world_(world), rays_(rays), gui_(window, glContext) {}
 
 void FrameRenderer::Draw(int width, int height, bool debug, double dt,

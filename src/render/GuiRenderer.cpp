@@ -3,16 +3,19 @@
 
 #include "host/Button.h"
 #include "host/Camera.h"
+#include "host/Gui.h"
 #include "host/World.h"
 
 #include <SDL.h>
 #include <algorithm>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
 #include <cctype>
+#include <cstring>
 #include <epoxy/gl.h>
 #include <filesystem>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
+#include <stb_image.h>
 #include <stdexcept>
 
 namespace gloam::render {
@@ -35,8 +38,7 @@ bool Enabled(GameObject& obj) {
 std::string ControlText(GameObject& obj) {
     std::string text;
     for (auto& c : obj.components())
-        if (c->isActiveAndEnabled() && ReadSetting(*c, "text", text) && !text.empty())
-            return text;
+        if (c->isActiveAndEnabled() && ReadSetting(*c, "text", text) && !text.empty()) return text;
     for (Transform* child : obj.transform().children())
         for (auto& c : child->gameObject().components())
             if (c->isActiveAndEnabled() && ReadSetting(*c, "text", text) && !text.empty())
@@ -48,6 +50,9 @@ std::string ControlText(GameObject& obj) {
             text += ' ';
         text += n[i];
     }
+    // "ContinueWidget": the UI kit's twin of "Continue" says the same.
+    const std::string twin = " Widget";
+    if (text.size() > twin.size() && text.ends_with(twin)) text.resize(text.size() - twin.size());
     return text;
 }
 
@@ -84,6 +89,8 @@ GuiRenderer::GuiRenderer(SDL_Window* window, void* glContext) : window_(window) 
 }
 
 GuiRenderer::~GuiRenderer() {
+    for (auto& [name, t] : textures_)
+        if (t) glDeleteTextures(1, &t);
     ImGui_ImplOpenGL3_Shutdown();
     if (window_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -101,20 +108,27 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
     // The controls of the UI kit (and the engine's own buttons) on active objects. A scene
     // with a player shows them small in a corner; a menu scene shows them in a column
     // under the game's title.
-    std::vector<GameObject*> controls;
+    std::vector<std::pair<GameObject*, bool>> controls; // object, whether it is a button
     std::vector<std::string> seen;
     world.ForEachObject(
         [&](GameObject& obj) {
             if (!obj.activeInHierarchy()) return;
-            for (auto& c : obj.components())
-                if (dynamic_cast<Clickable*>(c.get())) {
-                    const std::string text = ControlText(obj);
-                    // Two controls of one meaning (a kit button and an engine button) show once.
-                    if (std::find(seen.begin(), seen.end(), text) != seen.end()) return;
-                    seen.push_back(text);
-                    controls.push_back(&obj);
-                    return;
-                }
+            bool button = false, label = false;
+            for (auto& c : obj.components()) {
+                button = button || dynamic_cast<Clickable*>(c.get());
+                label = label ||
+                        (c->isActiveAndEnabled() && std::strcmp(c->TypeName(), "WidgetLabel") == 0);
+            }
+            // A label on a button's own object (or below it) is the button's text.
+            if (!button && label && obj.transform().parent())
+                for (auto& c : obj.transform().parent()->gameObject().components())
+                    if (dynamic_cast<Clickable*>(c.get())) label = false;
+            if (!button && !label) return;
+            const std::string text = ControlText(obj);
+            // Two controls of one meaning (a kit button and an engine button) show once.
+            if (button && std::find(seen.begin(), seen.end(), text) != seen.end()) return;
+            if (button) seen.push_back(text);
+            controls.emplace_back(&obj, button);
         },
         false);
     if (controls.empty()) return;
@@ -136,9 +150,13 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
     ImGui::Begin("##controls", nullptr, flags);
     ImGui::PushFont(hud ? small_ : text_);
     const ImVec2 size = hud ? ImVec2(150 * scale, 0) : ImVec2(320 * scale, 54 * scale);
-    for (GameObject* obj : controls) {
-        const bool on = Enabled(*obj);
+    for (auto [obj, button] : controls) {
         const std::string text = ControlText(*obj);
+        if (!button) {
+            ImGui::TextUnformatted(text.c_str());
+            continue;
+        }
+        const bool on = Enabled(*obj);
         ImGui::PushID(obj);
         if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
         const bool pressed = ImGui::Button(text.c_str(), size);
@@ -161,6 +179,85 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
     }
 }
 
+unsigned GuiRenderer::Texture(World& world, const std::string& name) {
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second;
+    unsigned tex = 0;
+    const auto* a = static_cast<const PlainAsset*>(world.assets().Find(name, AssetKind::Texture));
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = nullptr;
+    if (a && !a->file.empty())
+        pixels = stbi_load((world.assets().folder() / a->file).c_str(), &w, &h, &n, 4);
+    if (pixels) {
+        glGenTextures(1, &tex);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stbi_image_free(pixels);
+    }
+    textures_[name] = tex; // a texture without a picture file draws as a plain shape
+    return tex;
+}
+
+void GuiRenderer::DrawGameGui(World& world, int width, int height) {
+    const GuiDrawList& list = world.gui().drawList();
+    if (list.commands.empty()) return;
+    // Laid out for the screen of its pass; drawn on this frame, scaled if the two differ.
+    const float sx = list.screenWidth > 0 ? static_cast<float>(width) / list.screenWidth : 1;
+    const float sy = list.screenHeight > 0 ? static_cast<float>(height) / list.screenHeight : 1;
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    auto col = [](const GuiColor& c) {
+        return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+    };
+    for (const GuiDrawCommand& c : list.commands) {
+        const ImVec2 p0(c.rect.x * sx, c.rect.y * sy);
+        const ImVec2 p1(c.rect.xMax() * sx, c.rect.yMax() * sy);
+        switch (c.kind) {
+        case GuiDrawCommand::Kind::Fill:
+            dl->AddRectFilled(p0, p1, col(c.color));
+            break;
+        case GuiDrawCommand::Kind::Frame:
+            dl->AddRect(p0, p1, col(c.color));
+            break;
+        case GuiDrawCommand::Kind::Text: {
+            const float size = (c.fontSize > 0 ? c.fontSize + 2 : 15) * sy;
+            const ImVec2 ts = text_->CalcTextSizeA(size, FLT_MAX, 0, c.text.c_str());
+            const int a = static_cast<int>(c.align);
+            const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
+            const ImVec2 at(p0.x + (p1.x - p0.x - ts.x) * fx, p0.y + (p1.y - p0.y - ts.y) * fy);
+            dl->PushClipRect(ImVec2(p0.x - 1, p0.y - 1), ImVec2(p1.x + 1, p1.y + 1), true);
+            dl->AddText(text_, size, at, col(c.color), c.text.c_str());
+            dl->PopClipRect();
+            break;
+        }
+        case GuiDrawCommand::Kind::Texture: {
+            if (unsigned t = Texture(world, c.texture)) {
+                dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t)), p0, p1,
+                             ImVec2(0, 0), ImVec2(1, 1), col(c.color));
+                break;
+            }
+            // No picture: arrows for names that say which way, else a plain tile.
+            std::string n = c.texture;
+            std::transform(n.begin(), n.end(), n.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            const float cx = (p0.x + p1.x) / 2, cy = (p0.y + p1.y) / 2;
+            const float r = std::min(p1.x - p0.x, p1.y - p0.y) * 0.35f;
+            if (n.find("left") != std::string::npos || n.find("prev") != std::string::npos)
+                dl->AddTriangleFilled(ImVec2(cx - r, cy), ImVec2(cx + r * 0.7f, cy - r),
+                                      ImVec2(cx + r * 0.7f, cy + r), col(c.color));
+            else if (n.find("right") != std::string::npos || n.find("next") != std::string::npos)
+                dl->AddTriangleFilled(ImVec2(cx + r, cy), ImVec2(cx - r * 0.7f, cy + r),
+                                      ImVec2(cx - r * 0.7f, cy - r), col(c.color));
+            else
+                dl->AddRectFilled(ImVec2(cx - r, cy - r), ImVec2(cx + r, cy + r), col(c.color), 4);
+            break;
+        }
+        }
+    }
+}
+
 void GuiRenderer::DrawDebug(const SceneView& view, int width, int height) {
     ImDrawList* dl = ImGui::GetForegroundDrawList();
     const Mat4 vp = view.camera.projection * view.camera.view;
@@ -171,8 +268,8 @@ void GuiRenderer::DrawDebug(const SceneView& view, int width, int height) {
         if (std::fabs(ndc.x) > 1.1f || std::fabs(ndc.y) > 1.1f) continue;
         const ImVec2 p((ndc.x * 0.5f + 0.5f) * width, (0.5f - ndc.y * 0.5f) * height);
         const ImVec2 ts = small_->CalcTextSizeA(15, FLT_MAX, 0, l.text.c_str());
-        dl->AddRectFilled(ImVec2(p.x - ts.x / 2 - 3, p.y - 2), ImVec2(p.x + ts.x / 2 + 3, p.y + ts.y),
-                          IM_COL32(0, 0, 0, 150), 3);
+        dl->AddRectFilled(ImVec2(p.x - ts.x / 2 - 3, p.y - 2),
+                          ImVec2(p.x + ts.x / 2 + 3, p.y + ts.y), IM_COL32(0, 0, 0, 150), 3);
         dl->AddText(small_, 15, ImVec2(p.x - ts.x / 2, p.y - 1), IM_COL32(255, 240, 120, 255),
                     l.text.c_str());
     }
@@ -197,6 +294,7 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
     io.MouseDown[0] = pointer.active && pointer.down;
     ImGui::NewFrame();
     ImGui::PushFont(text_);
+    DrawGameGui(world, width, height);
     DrawControls(world, width, height, pointer.active);
     if (debug) DrawDebug(view, width, height);
     ImGui::PopFont();

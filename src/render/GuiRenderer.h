@@ -5,6 +5,7 @@
 
 #include "render/SceneView.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,17 @@ public:
 private:
     void DrawControls(World& world, int width, int height, bool pointerActive);
     void DrawDebug(const SceneView& view, int width, int height);
+    // The game's own immediate-mode GUI: the last repaint pass's draw list.
+    void DrawGameGui(World& world, int width, int height);
+    // A texture asset's picture, loaded once (0: none to be had).
+    unsigned Texture(World& world, const std::string& name);
 
     SDL_Window* window_ = nullptr;
     ImFont* text_ = nullptr;
     ImFont* title_ = nullptr;
     ImFont* small_ = nullptr;
     std::vector<std::string> clicks_;
+    std::map<std::string, unsigned> textures_;
     bool wantsPointer_ = false;
 };
 

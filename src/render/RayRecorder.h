@@ -25,9 +25,8 @@ public:
     // The kept casts, oldest first.
     std::vector<Ray> Recent() const;
 
-    std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction,
-                                      float maxDistance, LayerMask mask,
-                                      bool hitTriggers) override;
+    std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                      LayerMask mask, bool hitTriggers) override;
     std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, LayerMask mask,
                                          bool hitTriggers) override {
         return inner_.OverlapSphere(center, radius, mask, hitTriggers);

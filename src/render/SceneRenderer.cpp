@@ -331,12 +331,14 @@ void SceneRenderer::BeginFrame(int width, int height, int msaaSamples) {
 
 void SceneRenderer::SetLights(const SceneView& view) {
     float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {};
-    const int n = std::min<int>({static_cast<int>(view.lights.size()), view.quality.maxLights,
-                                 kMaxLights});
+    const int n =
+        std::min<int>({static_cast<int>(view.lights.size()), view.quality.maxLights, kMaxLights});
     for (int i = 0; i < n; ++i) {
         const LightItem& l = view.lights[i];
         const Vec3 c = glm::pow(l.color, Vec3(2.2f)) * l.intensity;
-        const float kind = l.kind == LightKind::Point ? 0.0f : l.kind == LightKind::Spot ? 1.0f : 2.0f;
+        const float kind = l.kind == LightKind::Point  ? 0.0f
+                           : l.kind == LightKind::Spot ? 1.0f
+                                                       : 2.0f;
         const float cosHalf = std::cos(glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f));
         for (int k = 0; k < 3; ++k) {
             pos[i * 4 + k] = l.position[k];
@@ -362,8 +364,9 @@ void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<ShapeIte
         glUniformMatrix4fv(Loc(litProgram_, "uModel"), 1, GL_FALSE, glm::value_ptr(s.model));
         Vec4 color = s.material.color;
         if (wire)
-            color = s.trigger ? Vec4(0.3f, 1.0f, 0.4f, 1) : s.dynamic ? Vec4(0.3f, 0.8f, 1, 1)
-                                                                      : Vec4(0.9f, 0.9f, 0.9f, 1);
+            color = s.trigger   ? Vec4(0.3f, 1.0f, 0.4f, 1)
+                    : s.dynamic ? Vec4(0.3f, 0.8f, 1, 1)
+                                : Vec4(0.9f, 0.9f, 0.9f, 1);
         glUniform4fv(Loc(litProgram_, "uColor"), 1, glm::value_ptr(color));
         glUniform1f(Loc(litProgram_, "uSpecular"), s.material.specular);
         glUniform1f(Loc(litProgram_, "uShininess"), s.material.shininess);
@@ -413,8 +416,8 @@ void SceneRenderer::DrawRibbons(const SceneView& view) {
         const size_t start = v.size() / 7;
         for (size_t i = 0; i < r.points.size(); ++i) {
             const Vec3 p = r.points[i];
-            const Vec3 along = r.points[std::min(i + 1, r.points.size() - 1)] -
-                               r.points[i > 0 ? i - 1 : 0];
+            const Vec3 along =
+                r.points[std::min(i + 1, r.points.size() - 1)] - r.points[i > 0 ? i - 1 : 0];
             Vec3 side = glm::cross(along, eye - p);
             const float len = glm::length(side);
             side = len > 1e-6f ? side / len : Vec3(0, 1, 0);

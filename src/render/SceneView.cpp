@@ -2,8 +2,10 @@
 #include "render/SceneView.h"
 
 #include "host/Camera.h"
+#include "host/Light.h"
 #include "host/Physics.h"
 #include "host/Renderer.h"
+#include "host/TrailRenderer.h"
 #include "host/World.h"
 #include "render/RayRecorder.h"
 
@@ -152,32 +154,6 @@ Material MaterialOf(const GameObject& obj) {
     return m;
 }
 
-void SceneView::Observe(World& world) {
-    // Trails remember where their objects were, for as long as the trail lasts.
-    const double now = world.time().time;
-    for (auto& [key, t] : trails_)
-        t.seen = -1;
-    world.ForEachObject(
-        [&](GameObject& obj) {
-            if (!obj.activeInHierarchy()) return;
-            for (auto& c : obj.components()) {
-                if (std::strcmp(c->TypeName(), "TrailRenderer") != 0 || !c->enabled()) continue;
-                Trail& t = trails_[c.get()];
-                t.obj = Ref<GameObject>(&obj);
-                float life = 0.5f;
-                ReadSetting(*c, "time", life);
-                const Vec3 p = obj.transform().position();
-                if (t.samples.empty() || Distance(t.samples.back().second, p) > 1e-4f)
-                    t.samples.emplace_back(now, p);
-                while (!t.samples.empty() && now - t.samples.front().first > life)
-                    t.samples.erase(t.samples.begin());
-                t.seen = now;
-            }
-        },
-        false);
-    std::erase_if(trails_, [](const auto& kv) { return kv.second.seen < 0; });
-}
-
 void SceneView::GatherCamera(World& world, int width, int height) {
     Camera* cam = Camera::main(world);
     if (!cam)
@@ -257,8 +233,37 @@ void SceneView::GatherObject(GameObject& obj, const GameObject* viewer, bool deb
         s.material = material;
         shapes.push_back(s);
     }
+    for (Light* l : obj.GetComponents<Light>()) {
+        if (!l->isActiveAndEnabled() || l->intensity() <= 0) continue;
+        LightItem li;
+        li.kind = l->type == LightType::Spot          ? LightKind::Spot
+                  : l->type == LightType::Directional ? LightKind::Directional
+                                                      : LightKind::Point;
+        li.position = tr.position();
+        li.direction = tr.forward();
+        li.color = Vec3(l->color.r, l->color.g, l->color.b);
+        li.intensity = l->intensity();
+        li.range = l->range;
+        li.spotAngle = l->spotAngle;
+        lights.push_back(li);
+    }
+    if (quality.effects)
+        for (TrailRenderer* t : obj.GetComponents<TrailRenderer>()) {
+            if (!t->isActiveAndEnabled() || t->points().size() < 2) continue;
+            // Ribbons narrow from the object to the oldest point, in the material's tint.
+            RibbonItem r;
+            const size_t n = t->points().size();
+            for (size_t i = 0; i < n; ++i) {
+                r.points.push_back(t->points()[i].position);
+                const float f = n > 1 ? static_cast<float>(i) / static_cast<float>(n - 1) : 1;
+                r.widths.push_back(t->endWidth + (t->startWidth - t->endWidth) * f);
+            }
+            const Color c = t->material().GetColor("_TintColor");
+            r.color = Vec4(c.r, c.g, c.b, c.a);
+            ribbons.push_back(std::move(r));
+        }
     if (own) return;
-    if (!anyCollider && hasRenderer) {
+    if (!anyCollider && hasRenderer && !obj.GetComponent<TrailRenderer>()) {
         // An impact mark: a small square on the surface it faces.
         auto* r = obj.GetComponent<Renderer>();
         if (r->isActiveAndEnabled()) {
@@ -300,8 +305,8 @@ void SceneView::Gather(World& world, int width, int height, bool debug, const Ra
     lines.clear();
     labels.clear();
     wireframes.clear();
-    quality = ProfileFor(world.app().QualityLevel(),
-                         static_cast<int>(world.app().QualityNames().size()));
+    quality =
+        ProfileFor(world.app().QualityLevel(), static_cast<int>(world.app().QualityNames().size()));
     GatherCamera(world, width, height);
     const Camera* cam = Camera::main(world);
     const GameObject* viewer = cam ? &cam->transform().root().gameObject() : nullptr;
@@ -310,18 +315,6 @@ void SceneView::Gather(World& world, int width, int height, bool debug, const Ra
             if (obj.activeInHierarchy()) GatherObject(obj, viewer, debug);
         },
         false);
-    if (quality.effects)
-        for (auto& [key, t] : trails_) {
-            if (!t.obj || t.samples.size() < 2) continue;
-            RibbonItem r;
-            for (auto& [when, p] : t.samples)
-                r.points.push_back(p);
-            r.widths.assign(r.points.size(), 0.1f);
-            for (size_t i = 0; i < r.widths.size(); ++i)
-                r.widths[i] = 0.1f * static_cast<float>(i + 1) / r.widths.size();
-            r.color = Vec4(0.5f, 0.5f, 0.5f, 1);
-            ribbons.push_back(std::move(r));
-        }
     if (debug && rays) {
         const int64_t now = world.time().frameCount;
         for (const RayRecorder::Ray& r : rays->Recent()) {

@@ -29,8 +29,8 @@ struct Material {
 
 struct ShapeItem {
     ShapeKind kind = ShapeKind::Box;
-    Mat4 model{1};     // unit shape (box of side 1, sphere of diameter 1) to world
-    float radius = 0;  // capsules: the mesh is built for this radius and height, along Y
+    Mat4 model{1};    // unit shape (box of side 1, sphere of diameter 1) to world
+    float radius = 0; // capsules: the mesh is built for this radius and height, along Y
     float height = 0;
     Material material;
     bool trigger = false;
@@ -97,8 +97,6 @@ QualityProfile ProfileFor(int level, int levelCount);
 
 class SceneView {
 public:
-    // Once per frame, headless or not: keeps the trail histories that ribbons are built from.
-    void Observe(World& world);
     // Reads what the frame shows. `debug` adds collider wireframes, triggers, rays and names.
     void Gather(World& world, int width, int height, bool debug, const RayRecorder* rays);
 
@@ -114,14 +112,8 @@ public:
     QualityProfile quality;
 
 private:
-    struct Trail {
-        Ref<GameObject> obj;
-        std::vector<std::pair<double, Vec3>> samples; // game time, position; oldest first
-        double seen = 0;
-    };
     void GatherCamera(World& world, int width, int height);
     void GatherObject(GameObject& obj, const GameObject* viewer, bool debug);
-    std::map<const void*, Trail> trails_;
 };
 
 // The material a scene object shows: its renderer's colour where it has one, else one that

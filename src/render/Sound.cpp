@@ -34,8 +34,8 @@ bool ReadWav(const std::string& file, WavData& out) {
             bits = fmt[14] | fmt[15] << 8;
             in.seekg(size - 16 + (size & 1), std::ios::cur);
         } else if (std::memcmp(id, "data", 4) == 0) {
-            if (format != 1 || (bits != 8 && bits != 16) || out.channels < 1 ||
-                out.channels > 2 || out.rate <= 0 || size > (64u << 20))
+            if (format != 1 || (bits != 8 && bits != 16) || out.channels < 1 || out.channels > 2 ||
+                out.rate <= 0 || size > (64u << 20))
                 return false;
             std::vector<char> raw(size);
             if (!in.read(raw.data(), size)) return false;
