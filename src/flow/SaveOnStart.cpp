@@ -27,7 +27,15 @@ Step SaveOnStart::SaveAfterOneSecond() {
 void SaveOnStart::SaveNow() {
     talkwork::TalkworkController* kit = talkwork::TalkworkController::Require(*this);
     if (!kit) return;
-    world().prefs().SetString(savedGameName, kit->GetSaveText());
+    // Every save text the kit makes is at least its header: empty means it could not make one
+    // (the kit said why), and the last good save stays.
+    const std::string text = kit->GetSaveText();
+    if (text.empty()) {
+        LogWarning("SaveOnStart on " + gameObject().Path() +
+                   ": the game was not saved; the save in '" + savedGameName + "' is kept");
+        return;
+    }
+    world().prefs().SetString(savedGameName, text);
 }
 
 } // namespace gloam

@@ -5,20 +5,41 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace gloam::talkwork {
 namespace {
 
-// Registry slot of the scripts' environment table (the address is the key).
+// Registry slot of the trusted environment table (the address is the key).
 const char kEnvironmentKey = 0;
 
-constexpr int kMaxHookStep = 1000;
+// Instructions between two looks at the budgets. Text from outside the game is looked at
+// more often: one of its instructions may compare two strings of the longest length.
+constexpr int kTrustedHookStep = 1000;
+constexpr int kDataHookStep = 250;
+// Bytes allocated (or scanned by a library call) that cost one instruction of the budget.
+constexpr std::size_t kBytesPerUnit = 8;
+// Room a string object takes beyond its bytes, well above what any build of Lua 5.4 uses.
+constexpr std::size_t kStringOverhead = 64;
+// The most of one print call that is kept, whatever the settings say.
+constexpr std::size_t kPrintBuffer = 4096;
 
 struct RunContext {
     const char* text;
     std::size_t size;
     const char* chunkName;
+    bool data;
 };
+
+double Now() noexcept {
+    timespec ts{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+#else
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+#endif
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // Message handler of every host entry point: the message with a traceback. Error objects that
 // are not strings are named by type; calling their __tostring would run script code here.
@@ -43,7 +64,7 @@ int Panic(lua_State* L) {
     return 0;
 }
 
-// Gives the environment its own copy of a library table, so that scripts changing it leave
+// Gives an environment its own copy of a library table, so that scripts changing it leave
 // the original (which the string metatable indexes) alone.
 void CopyLibrary(lua_State* L, int library, int environment, const char* name) {
     lua_newtable(L);
@@ -87,6 +108,7 @@ int GuardedMove(lua_State* L) {
         if (count == 0 || count > static_cast<lua_Unsigned>(longest))
             return luaL_error(L, "table.move: a range of more than %I elements is not accepted",
                               longest);
+        LuaSandbox::Charge(L, count);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -100,6 +122,70 @@ int GuardedShift(lua_State* L) {
     if (luaL_getmetafield(L, 1, "__len") != LUA_TNIL)
         return luaL_error(L, "%s: tables with a __len metamethod are not accepted",
                           lua_tostring(L, lua_upvalueindex(2)));
+    if (lua_type(L, 1) == LUA_TTABLE) LuaSandbox::Charge(L, lua_rawlen(L, 1));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// What a charged library call costs, worked out from its arguments before it runs.
+enum class Cost : int {
+    ScanOfText,    // reads its first argument once: tonumber, utf8.len
+    ValuesOfText,  // a value for each byte of a range of its text: string.byte, utf8.codepoint
+    ValuesOfTable, // a value for each element of a range: table.concat, table.unpack
+    SortOfTable,   // n log n comparisons: table.sort
+};
+
+lua_Integer IntegerOr(lua_State* L, int index, lua_Integer otherwise) {
+    return lua_isinteger(L, index) ? lua_tointeger(L, index) : otherwise;
+}
+
+// The number of positions from i to j, both counted from the end when negative.
+std::uint64_t RangeCount(lua_Integer i, lua_Integer j, std::uint64_t length) {
+    const auto position = [length](lua_Integer p) -> long double {
+        return p < 0 ? static_cast<long double>(length) + static_cast<long double>(p) + 1
+                     : static_cast<long double>(p);
+    };
+    const long double count = position(j) - position(i) + 1;
+    if (count <= 0) return 0;
+    if (count > 1e18L) return static_cast<std::uint64_t>(1e18);
+    return static_cast<std::uint64_t>(count);
+}
+
+std::uint64_t CostOf(lua_State* L, Cost cost) {
+    switch (cost) {
+    case Cost::ScanOfText:
+        return lua_type(L, 1) == LUA_TSTRING ? lua_rawlen(L, 1) / kBytesPerUnit : 0;
+    case Cost::ValuesOfText: {
+        if (lua_type(L, 1) != LUA_TSTRING) return 0;
+        const lua_Integer i = IntegerOr(L, 2, 1);
+        return std::min<std::uint64_t>(RangeCount(i, IntegerOr(L, 3, i), lua_rawlen(L, 1)),
+                                       lua_rawlen(L, 1));
+    }
+    case Cost::ValuesOfTable: {
+        if (lua_type(L, 1) != LUA_TTABLE) return 0;
+        const std::uint64_t length = lua_rawlen(L, 1);
+        const int first = lua_gettop(L) >= 3 && lua_type(L, 2) == LUA_TSTRING ? 3 : 2;
+        // table.concat(t, sep, i, j) and table.unpack(t, i, j)
+        const lua_Integer i = IntegerOr(L, first, 1);
+        const lua_Integer j = IntegerOr(L, first + 1, static_cast<lua_Integer>(length));
+        return i < 0 || j < 0 ? 0 : RangeCount(i, j, length);
+    }
+    case Cost::SortOfTable: {
+        if (lua_type(L, 1) != LUA_TTABLE) return 0;
+        std::uint64_t n = lua_rawlen(L, 1), log = 1;
+        while ((n >> log) != 0)
+            ++log;
+        return n * log;
+    }
+    }
+    return 0;
+}
+
+// Upvalue 1: the library's function; upvalue 2: its Cost.
+int Charged(lua_State* L) {
+    LuaSandbox::Charge(L, CostOf(L, static_cast<Cost>(lua_tointeger(L, lua_upvalueindex(2)))));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -113,6 +199,11 @@ void Guard(lua_State* L, int library, const char* name, lua_CFunction guard, int
     lua_insert(L, -1 - extra);
     lua_pushcclosure(L, guard, 1 + extra);
     lua_setfield(L, library, name);
+}
+
+void ChargeFor(lua_State* L, int library, const char* name, Cost cost) {
+    lua_pushinteger(L, static_cast<lua_Integer>(cost));
+    Guard(L, library, name, Charged, 1);
 }
 
 } // namespace
@@ -157,6 +248,21 @@ void* LuaSandbox::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t n
         const std::size_t growth = nsize - oldSize;
         const std::size_t limit = self.settings.memoryLimit;
         if (self.memoryUsed > limit || growth > limit - self.memoryUsed) return nullptr;
+        if (self.metering) {
+            // Building bytes is work that no instruction count sees (a concatenation, a case
+            // change, a string.rep): charge it, and refuse growth once the budget is spent.
+            if (self.trip != Stop::None) return nullptr;
+            if (self.trust == Trust::Data && ptr == nullptr && osize == LUA_TSTRING &&
+                nsize > self.settings.longestString + kStringOverhead) {
+                self.trip = Stop::StringSize;
+                return nullptr;
+            }
+            self.workUsed += growth / kBytesPerUnit;
+            if (self.workUsed >= self.workLimit) {
+                self.trip = Stop::Instructions;
+                return nullptr;
+            }
+        }
     }
     void* block = std::realloc(ptr, nsize);
     if (block == nullptr) {
@@ -171,12 +277,34 @@ void* LuaSandbox::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t n
     return block;
 }
 
+bool LuaSandbox::PastDeadline() const noexcept {
+    return Now() > deadline;
+}
+
 void LuaSandbox::CountHook(lua_State* L, lua_Debug*) {
     LuaSandbox& self = Of(L);
-    if (self.trip == Trip::None) {
-        self.instructionsUsed += static_cast<std::uint64_t>(self.hookStep);
-        if (self.instructionsUsed < self.settings.instructionLimit) return;
-        self.trip = Trip::Instructions;
+    if (self.trip == Stop::None) {
+        self.workUsed += static_cast<std::uint64_t>(self.hookStep);
+        if (self.workUsed >= self.workLimit)
+            self.trip = Stop::Instructions;
+        else if (self.PastDeadline())
+            self.trip = Stop::Time;
+        else
+            return;
+    }
+    RaiseTrip(L);
+}
+
+void LuaSandbox::Charge(lua_State* L, std::uint64_t units) {
+    LuaSandbox& self = Of(L);
+    if (!self.metering) return;
+    if (self.trip == Stop::None) {
+        if (units < self.workLimit - std::min(self.workUsed, self.workLimit)) {
+            self.workUsed += units;
+            return;
+        }
+        self.workUsed = self.workLimit;
+        self.trip = Stop::Instructions;
     }
     RaiseTrip(L);
 }
@@ -186,18 +314,32 @@ void LuaSandbox::CountHook(lua_State* L, lua_Debug*) {
 int LuaSandbox::RaiseTrip(lua_State* L) {
     LuaSandbox& self = Of(L);
     lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
-    if (self.trip == Trip::Memory)
+    switch (self.trip) {
+    case Stop::Memory:
         return luaL_error(L, "memory limit of %I bytes reached",
                           static_cast<lua_Integer>(self.settings.memoryLimit));
-    return luaL_error(L, "instruction budget of %I instructions exhausted",
-                      static_cast<lua_Integer>(self.settings.instructionLimit));
+    case Stop::StringSize:
+        return luaL_error(L,
+                          "a string longer than %I bytes was refused (the longest a text "
+                          "from outside the game may hold)",
+                          static_cast<lua_Integer>(self.settings.longestString));
+    case Stop::Time:
+        return luaL_error(L, "time budget of %f seconds exhausted",
+                          static_cast<lua_Number>(self.trust == Trust::Data
+                                                      ? self.settings.secondsLimit
+                                                      : self.settings.trustedSecondsLimit));
+    default:
+        return luaL_error(L, "instruction budget of %I instructions exhausted",
+                          static_cast<lua_Integer>(self.workLimit));
+    }
 }
 
 void LuaSandbox::Warn(void* ud, const char* message, int toContinue) {
     auto& self = *static_cast<LuaSandbox*>(ud);
     if (!toContinue && self.pendingWarning.empty() && message[0] == '@') return; // control
     try {
-        self.pendingWarning += message;
+        if (self.pendingWarning.size() < self.settings.printLineLimit)
+            self.pendingWarning += message;
     } catch (...) {
     }
     if (!toContinue) {
@@ -214,10 +356,20 @@ void LuaSandbox::Emit(std::string_view prefix, std::string_view text) noexcept {
 }
 
 std::string LuaSandbox::TripMessage() const {
-    if (trip == Trip::Memory)
+    char seconds[32];
+    switch (trip) {
+    case Stop::Memory:
         return "memory limit of " + std::to_string(settings.memoryLimit) + " bytes reached";
-    return "instruction budget of " + std::to_string(settings.instructionLimit) +
-           " instructions exhausted";
+    case Stop::StringSize:
+        return "a string longer than " + std::to_string(settings.longestString) +
+               " bytes was refused (the longest a text from outside the game may hold)";
+    case Stop::Time:
+        std::snprintf(seconds, sizeof seconds, "%g",
+                      trust == Trust::Data ? settings.secondsLimit : settings.trustedSecondsLimit);
+        return std::string("time budget of ") + seconds + " seconds exhausted";
+    default:
+        return "instruction budget of " + std::to_string(workLimit) + " instructions exhausted";
+    }
 }
 
 int LuaSandbox::Setup(lua_State* L) {
@@ -227,7 +379,7 @@ int LuaSandbox::Setup(lua_State* L) {
     luaL_requiref(L, LUA_TABLIBNAME, luaopen_table, 0);  // 3
     luaL_requiref(L, LUA_MATHLIBNAME, luaopen_math, 0);  // 4
     luaL_requiref(L, LUA_UTF8LIBNAME, luaopen_utf8, 0);  // 5
-    constexpr int base = 1, stringLib = 2, tableLib = 3, mathLib = 4, utf8Lib = 5;
+    constexpr int base = 1, stringLib = 2, tableLib = 3, utf8Lib = 5;
 
     // Strings reach the library through their metatable, so dump goes from the library
     // itself, and the metatable is hidden from getmetatable.
@@ -238,12 +390,20 @@ int LuaSandbox::Setup(lua_State* L) {
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
     lua_pop(L, 2);
-    // In the library tables themselves, so that string methods get the guard too.
+    // In the library tables themselves, so that string methods get the guards too.
     Guard(L, stringLib, "rep", GuardedRep);
     for (const char* name : {"find", "match", "gmatch", "gsub"}) {
         lua_pushstring(L, name);
         Guard(L, stringLib, name, GuardedPattern, 1);
     }
+    ChargeFor(L, stringLib, "byte", Cost::ValuesOfText);
+    ChargeFor(L, utf8Lib, "codepoint", Cost::ValuesOfText);
+    ChargeFor(L, utf8Lib, "len", Cost::ScanOfText);
+    ChargeFor(L, utf8Lib, "offset", Cost::ScanOfText);
+    ChargeFor(L, base, "tonumber", Cost::ScanOfText);
+    ChargeFor(L, tableLib, "concat", Cost::ValuesOfTable);
+    ChargeFor(L, tableLib, "unpack", Cost::ValuesOfTable);
+    ChargeFor(L, tableLib, "sort", Cost::SortOfTable);
     // No table the memory budget allows has more elements than this, at 16 bytes the least.
     lua_pushinteger(L, static_cast<lua_Integer>(Of(L).settings.memoryLimit / 16));
     Guard(L, tableLib, "move", GuardedMove, 1);
@@ -252,6 +412,18 @@ int LuaSandbox::Setup(lua_State* L) {
     lua_pushliteral(L, "table.remove");
     Guard(L, tableLib, "remove", GuardedShift, 1);
 
+    BuildEnvironment(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kEnvironmentKey);
+    return 0;
+}
+
+// Pushes a new environment holding the whitelist, with library tables of its own.
+int LuaSandbox::BuildEnvironment(lua_State* L) {
+    luaL_checkstack(L, 8, "environment");
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, LUA_LOADED_TABLE);
+    const int loaded = lua_gettop(L);
+    lua_getfield(L, loaded, LUA_GNAME);
+    const int base = lua_gettop(L);
     lua_createtable(L, 0, 32);
     const int env = lua_gettop(L);
     static const char* const kPlainBase[] = {
@@ -264,34 +436,46 @@ int LuaSandbox::Setup(lua_State* L) {
     lua_getfield(L, base, "setmetatable");
     lua_pushcclosure(L, SafeSetmetatable, 1);
     lua_setfield(L, env, "setmetatable");
+    lua_pushvalue(L, env);
+    lua_pushcclosure(L, SafeLoad, 1);
+    lua_setfield(L, env, "load");
     const luaL_Reg wrapped[] = {{"pcall", SafePcall},
                                 {"xpcall", SafeXpcall},
-                                {"load", SafeLoad},
                                 {"print", Print},
                                 {"collectgarbage", SafeCollectGarbage}};
     for (const luaL_Reg& reg : wrapped) {
         lua_pushcfunction(L, reg.func);
         lua_setfield(L, env, reg.name);
     }
-    CopyLibrary(L, stringLib, env, LUA_STRLIBNAME);
-    CopyLibrary(L, tableLib, env, LUA_TABLIBNAME);
-    CopyLibrary(L, mathLib, env, LUA_MATHLIBNAME);
-    CopyLibrary(L, utf8Lib, env, LUA_UTF8LIBNAME);
+    for (const char* name : {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_UTF8LIBNAME}) {
+        lua_getfield(L, loaded, name);
+        CopyLibrary(L, lua_gettop(L), env, name);
+        lua_pop(L, 1);
+    }
     lua_pushvalue(L, env);
     lua_setfield(L, env, LUA_GNAME);
-    lua_pushvalue(L, env);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kEnvironmentKey);
-    return 0;
+    lua_replace(L, loaded);
+    lua_settop(L, loaded);
+    return 1;
 }
 
 void LuaSandbox::PushEnvironment(lua_State* L) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kEnvironmentKey);
 }
 
-int LuaSandbox::LoadText(lua_State* L, const char* text, std::size_t size, const char* chunkName) {
+void LuaSandbox::PushDataEnvironment(lua_State* L) {
+    BuildEnvironment(L);
+}
+
+int LuaSandbox::LoadText(lua_State* L, const char* text, std::size_t size, const char* chunkName,
+                         int environment) {
+    environment = environment == 0 ? 0 : lua_absindex(L, environment);
     const int status = luaL_loadbufferx(L, text, size, chunkName, "t");
     if (status == LUA_OK) {
-        PushEnvironment(L);
+        if (environment == 0)
+            PushEnvironment(L);
+        else
+            lua_pushvalue(L, environment);
         if (lua_setupvalue(L, -2, 1) == nullptr) lua_pop(L, 1);
     }
     return status;
@@ -299,9 +483,14 @@ int LuaSandbox::LoadText(lua_State* L, const char* text, std::size_t size, const
 
 int LuaSandbox::ProtectedRun(lua_State* L) {
     const auto* context = static_cast<const RunContext*>(lua_touserdata(L, 1));
-    const int status = LoadText(L, context->text, context->size, context->chunkName);
+    int environment = 0;
+    if (context->data) {
+        PushDataEnvironment(L);
+        environment = lua_gettop(L);
+    }
+    const int status = LoadText(L, context->text, context->size, context->chunkName, environment);
     if (status == LUA_ERRMEM) {
-        Of(L).trip = Trip::Memory;
+        if (Of(L).trip == Stop::None) Of(L).trip = Stop::Memory;
         return RaiseTrip(L);
     }
     if (status != LUA_OK) return lua_error(L);
@@ -313,8 +502,8 @@ int LuaSandbox::ProtectedRun(lua_State* L) {
 // handed to the script as an ordinary failure.
 int LuaSandbox::FinishProtectedCall(lua_State* L, int status) {
     LuaSandbox& self = Of(L);
-    if (status == LUA_ERRMEM && self.trip == Trip::None) self.trip = Trip::Memory;
-    if (self.trip != Trip::None) return RaiseTrip(L);
+    if (status == LUA_ERRMEM && self.trip == Stop::None) self.trip = Stop::Memory;
+    if (self.trip != Stop::None) return RaiseTrip(L);
     if (status != LUA_OK) {
         lua_pushboolean(L, 0);
         lua_pushvalue(L, -2);
@@ -336,7 +525,7 @@ int LuaSandbox::SafePcall(lua_State* L) {
 // off until the enclosing protected call returns, so a handler run for it would be counted
 // by nothing: for a tripped budget the message passes through untouched.
 int LuaSandbox::GuardedHandler(lua_State* L) {
-    if (Of(L).trip != Trip::None) return 1;
+    if (Of(L).trip != Stop::None) return 1;
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -357,7 +546,8 @@ int LuaSandbox::SafeXpcall(lua_State* L) {
     return failed >= 0 ? failed : lua_gettop(L) - 2;
 }
 
-// load for scripts: text only, always in the scripts' environment, within the size cap.
+// load for scripts: text only, always in the environment it belongs to (upvalue 1), within
+// the size cap, charged for the text it reads.
 int LuaSandbox::SafeLoad(lua_State* L) {
     LuaSandbox& self = Of(L);
     if (lua_type(L, 1) != LUA_TSTRING) {
@@ -377,10 +567,11 @@ int LuaSandbox::SafeLoad(lua_State* L) {
                         static_cast<lua_Integer>(self.settings.maxTextSize));
         return 2;
     }
-    const int status = LoadText(L, text, size, chunkName);
+    Charge(L, size / kBytesPerUnit);
+    const int status = LoadText(L, text, size, chunkName, lua_upvalueindex(1));
     if (status == LUA_OK) return 1;
     if (status == LUA_ERRMEM) {
-        self.trip = Trip::Memory;
+        if (self.trip == Stop::None) self.trip = Stop::Memory;
         return RaiseTrip(L);
     }
     lua_pushnil(L);
@@ -414,26 +605,50 @@ int LuaSandbox::SafeCollectGarbage(lua_State* L) {
     return 1;
 }
 
+// Keeps at most printLineLimit bytes of a call and printRunLimit bytes of a run; what is
+// dropped is counted, so that the line (or the run's last word) says how much.
 int LuaSandbox::Print(lua_State* L) {
+    LuaSandbox& self = Of(L);
     const int n = lua_gettop(L);
-    luaL_Buffer buffer;
-    luaL_buffinit(L, &buffer);
+    char line[kPrintBuffer];
+    const std::size_t room = std::min(self.settings.printLineLimit, sizeof line);
+    std::size_t used = 0, total = 0;
     for (int i = 1; i <= n; ++i) {
-        if (i > 1) luaL_addchar(&buffer, '\t');
-        luaL_tolstring(L, i, nullptr);
-        luaL_addvalue(&buffer);
+        std::size_t size = 0;
+        const char* text = luaL_tolstring(L, i, &size);
+        if (i > 1) {
+            ++total;
+            if (used < room) line[used++] = '\t';
+        }
+        const std::size_t kept = std::min(size, room - used);
+        std::memcpy(line + used, text, kept);
+        used += kept;
+        total += size;
+        lua_pop(L, 1);
     }
-    luaL_pushresult(&buffer);
-    std::size_t size = 0;
-    const char* text = lua_tolstring(L, -1, &size);
-    Of(L).Emit("print: ", std::string_view(text, size));
+    if (self.printed + used > self.settings.printRunLimit) {
+        ++self.droppedLines;
+        self.droppedBytes += total;
+        return 0;
+    }
+    self.printed += used;
+    self.EmitPrint(std::string_view(line, used), total - used);
     return 0;
 }
 
-// The pattern functions as scripts see them: refused inside RunData, else passed through.
-// Upvalue 1 is the library's function, upvalue 2 its name.
+void LuaSandbox::EmitPrint(std::string_view kept, std::size_t dropped) noexcept {
+    try {
+        std::string line(kept);
+        if (dropped > 0) line += " ... (" + std::to_string(dropped) + " more bytes dropped)";
+        Emit("print: ", line);
+    } catch (...) {
+    }
+}
+
+// The pattern functions as scripts see them: refused to text from outside the game, else
+// the counted matcher. Upvalue 1 is the library's function, upvalue 2 its name.
 int LuaSandbox::GuardedPattern(lua_State* L) {
-    if (Of(L).dataOnly)
+    if (Of(L).trust == Trust::Data)
         return luaL_error(L, "string.%s is not available to save texts",
                           lua_tostring(L, lua_upvalueindex(2)));
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -443,45 +658,67 @@ int LuaSandbox::GuardedPattern(lua_State* L) {
 }
 
 RunResult LuaSandbox::RunData(std::string_view text, std::string_view chunkName) {
-    dataOnly = true;
-    RunResult result = Run(text, chunkName);
-    dataOnly = false;
-    return result;
+    if (text.size() > settings.maxTextSize)
+        return {false,
+                std::string(chunkName) + ": the text is " + std::to_string(text.size()) +
+                    " bytes, over the limit of " + std::to_string(settings.maxTextSize),
+                Stop::None};
+    const std::string name = "=" + std::string(chunkName);
+    RunContext context{text.data(), text.size(), name.c_str(), true};
+    return Call(ProtectedRun, &context, Trust::Data);
 }
 
 RunResult LuaSandbox::Run(std::string_view text, std::string_view chunkName) {
     if (text.size() > settings.maxTextSize)
-        return {false, std::string(chunkName) + ": the text is " + std::to_string(text.size()) +
-                           " bytes, over the limit of " + std::to_string(settings.maxTextSize)};
+        return {false,
+                std::string(chunkName) + ": the text is " + std::to_string(text.size()) +
+                    " bytes, over the limit of " + std::to_string(settings.maxTextSize),
+                Stop::None};
     const std::string name = "=" + std::string(chunkName);
-    RunContext context{text.data(), text.size(), name.c_str()};
+    RunContext context{text.data(), text.size(), name.c_str(), false};
     return Call(ProtectedRun, &context);
 }
 
-RunResult LuaSandbox::Call(lua_CFunction fn, void* context) {
-    if (state == nullptr) return {false, openError};
-    if (running) return {false, "the Lua state is busy with another run"};
+RunResult LuaSandbox::Call(lua_CFunction fn, void* context, Trust runTrust) {
+    if (state == nullptr) return {false, openError, Stop::None};
+    if (running) return {false, "the Lua state is busy with another run", Stop::None};
     running = true;
-    trip = Trip::None;
-    instructionsUsed = 0;
-    hookStep =
-        static_cast<int>(std::clamp<std::uint64_t>(settings.instructionLimit, 1, kMaxHookStep));
+    trust = runTrust;
+    trip = Stop::None;
+    workUsed = 0;
+    printed = droppedBytes = droppedLines = 0;
+    const bool data = trust == Trust::Data;
+    workLimit = std::max<std::uint64_t>(1, data ? settings.instructionLimit
+                                                : settings.trustedInstructionLimit);
+    deadline = Now() + (data ? settings.secondsLimit : settings.trustedSecondsLimit);
+    hookStep = static_cast<int>(
+        std::clamp<std::uint64_t>(workLimit, 1, data ? kDataHookStep : kTrustedHookStep));
     lua_settop(state, 0);
     lua_sethook(state, CountHook, LUA_MASKCOUNT, hookStep);
     lua_pushcfunction(state, MessageHandler);
     lua_pushcfunction(state, fn);
     lua_pushlightuserdata(state, context);
+    metering = true;
     const int status = lua_pcall(state, 1, 0, 1);
+    metering = false;
     lua_sethook(state, nullptr, 0, 0);
 
     RunResult result;
-    if (status == LUA_ERRMEM && trip == Trip::None) trip = Trip::Memory;
-    if (status != LUA_OK || trip != Trip::None) {
+    if (status == LUA_ERRMEM && trip == Stop::None) trip = Stop::Memory;
+    if (status != LUA_OK || trip != Stop::None) {
         result.ok = false;
-        if (status == LUA_ERRMEM || status == LUA_OK || lua_type(state, -1) != LUA_TSTRING)
-            result.error = trip != Trip::None ? TripMessage() : "unknown error";
-        else
-            result.error = lua_tostring(state, -1);
+        result.stoppedBy = trip;
+        const char* message = status != LUA_ERRMEM && lua_type(state, -1) == LUA_TSTRING
+                                  ? lua_tostring(state, -1)
+                                  : nullptr;
+        if (trip != Stop::None) {
+            // The message of the error the trip raised carries where it stopped the script.
+            result.error = TripMessage();
+            if (message != nullptr && std::strstr(message, result.error.c_str()) != nullptr)
+                result.error = message;
+        } else {
+            result.error = message != nullptr ? message : "unknown error";
+        }
     }
     lua_settop(state, 0);
     if (!result.ok) {
@@ -490,6 +727,10 @@ RunResult LuaSandbox::Call(lua_CFunction fn, void* context) {
         lua_pcall(state, 0, 0, 0);
         lua_settop(state, 0);
     }
+    if (droppedLines > 0)
+        Emit("print: ", std::to_string(droppedLines) + " more lines (" +
+                            std::to_string(droppedBytes) + " bytes) dropped: one run prints " +
+                            "at most " + std::to_string(settings.printRunLimit) + " bytes");
     running = false;
     return result;
 }

@@ -1,5 +1,8 @@
-// A Lua 5.4 state that runs untrusted text: whitelisted libraries, a memory budget, an
-// instruction budget per run and entry points that keep Lua errors and C++ exceptions apart.
+// A Lua 5.4 state that runs two kinds of text: the game's own scripts in a trusted
+// environment, and text from outside the game (a stored save text) in a fresh data
+// environment of its own each time. Both get whitelisted libraries, a memory budget, a work
+// budget and a time budget per run, and entry points that keep Lua errors and C++ exceptions
+// apart.
 #pragma once
 
 #include <lua.hpp>
@@ -12,19 +15,47 @@
 
 namespace gloam::talkwork {
 
+// Whose text a run executes.
+enum class Trust {
+    // Text from outside the game: its own environment, no pattern functions, short strings,
+    // tight budgets. Nothing it defines is reachable once the run is over.
+    Data,
+    // The game's own scripts (scene scripts, dialogue conditions and scripts): every library
+    // function of the whitelist, generous budgets.
+    Trusted,
+};
+
 struct SandboxSettings {
     // Bytes the state may hold at once, its own setup included; allocations past it fail.
     std::size_t memoryLimit = 64u * 1024 * 1024;
-    // Lua instructions one run may execute, counted in steps of up to 1000.
-    std::uint64_t instructionLimit = 20'000'000;
-    // Longest text that Run and a script's own `load` accept. C functions such as string.rep
-    // run without instruction counting, so their input is what bounds them.
+    // Work one run of text from outside the game may do, in instructions: every Lua
+    // instruction counts one, and library calls are charged for what they handle (one for
+    // every 8 bytes allocated, for each element or result a table or string function walks,
+    // and for every pattern matching step).
+    std::uint64_t instructionLimit = 5'000'000;
+    // Seconds one such run may take, whatever it spends them on (comparing long strings, say).
+    double secondsLimit = 0.5;
+    // Longest string such a run may hold or build. With it, no single operation (a
+    // comparison, a concatenation, a case change) handles more than this many bytes.
+    std::size_t longestString = 64u * 1024;
+    // The same budgets for the game's own scripts.
+    std::uint64_t trustedInstructionLimit = 100'000'000;
+    double trustedSecondsLimit = 1.0;
+    // Longest text that Run and a script's own `load` accept.
     std::size_t maxTextSize = 8u * 1024 * 1024;
+    // Bytes of one print call, and of all print calls of one run, that reach the message
+    // sink; the rest is dropped and counted.
+    std::size_t printLineLimit = 1000;
+    std::size_t printRunLimit = 16u * 1024;
 };
+
+// Which budget stopped a run.
+enum class Stop { None, Instructions, Time, Memory, StringSize };
 
 struct RunResult {
     bool ok = true;
     std::string error; // the Lua message with a traceback, or the budget that stopped the run
+    Stop stoppedBy = Stop::None;
 
     explicit operator bool() const { return ok; }
 };
@@ -45,19 +76,17 @@ public:
     const std::string& OpenError() const { return openError; }
 
     // Compiles `text` as a text chunk (binary chunks are refused) named `chunkName` in
-    // messages, and runs it in the scripts' environment under the budgets.
+    // messages, and runs it in the trusted environment under the trusted budgets.
     RunResult Run(std::string_view text, std::string_view chunkName);
-    // Runs text from outside the game (a stored save text) the way Run does, with the
-    // string library's pattern functions (find, match, gmatch, gsub) refused: their work
-    // inside one C call escapes the instruction budget, and a crafted pattern can take for
-    // ever. Save texts only set values, so they never need them.
+    // Runs text from outside the game in a fresh data environment under the data budgets;
+    // the environment is dropped afterwards, so the run leaves nothing behind.
     RunResult RunData(std::string_view text, std::string_view chunkName);
 
     // Runs `fn` as a protected C function whose only argument is `context` as a light
-    // userdata, under the same budgets, with the stack empty on return. `fn` may raise Lua
-    // errors, but only while no C++ object with a destructor is alive on its own frame, and
-    // must let no C++ exception escape. Results travel through `context`.
-    RunResult Call(lua_CFunction fn, void* context);
+    // userdata, under the budgets of `trust`, with the stack empty on return. `fn` may raise
+    // Lua errors, but only while no C++ object with a destructor is alive on its own frame,
+    // and must let no C++ exception escape. Results travel through `context`.
+    RunResult Call(lua_CFunction fn, void* context, Trust trust = Trust::Trusted);
 
     void SetMessageSink(MessageSink sink) { messageSink = std::move(sink); }
     std::size_t MemoryUsed() const { return memoryUsed; }
@@ -65,20 +94,24 @@ public:
 
     // For protected functions run by Call: the sandbox's state, and helpers on it.
     lua_State* State() const { return state; }
-    // Pushes the scripts' environment table.
+    // Pushes the trusted environment table.
     static void PushEnvironment(lua_State* L);
-    // Compiles text the way Run does and pushes the function, bound to the scripts'
-    // environment, or the error message; returns the lua_load status.
-    static int LoadText(lua_State* L, const char* text, std::size_t size, const char* chunkName);
+    // Pushes a new data environment: the whitelist again, in tables of its own.
+    static void PushDataEnvironment(lua_State* L);
+    // Compiles text the way Run does and pushes the function, bound to the environment at
+    // `environment` (0: the trusted one), or the error message; returns the lua_load status.
+    static int LoadText(lua_State* L, const char* text, std::size_t size, const char* chunkName,
+                        int environment = 0);
+    // Charges `units` of work to the running budget, raising its error when it runs out.
+    static void Charge(lua_State* L, std::uint64_t units);
 
 private:
-    enum class Trip { None, Instructions, Memory };
-
     static LuaSandbox& Of(lua_State* L);
     static void* Allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize) noexcept;
     static void CountHook(lua_State* L, lua_Debug* ar);
     static void Warn(void* ud, const char* message, int toContinue);
     static int Setup(lua_State* L);
+    static int BuildEnvironment(lua_State* L);
     static int ProtectedRun(lua_State* L);
     static int GuardedPattern(lua_State* L);
     static int SafePcall(lua_State* L);
@@ -92,17 +125,27 @@ private:
     static int RaiseTrip(lua_State* L);
 
     void Emit(std::string_view prefix, std::string_view text) noexcept;
+    void EmitPrint(std::string_view kept, std::size_t dropped) noexcept;
     std::string TripMessage() const;
+    bool PastDeadline() const noexcept;
 
     SandboxSettings settings;
     lua_State* state = nullptr;
     std::string openError;
     std::size_t memoryUsed = 0;
-    std::uint64_t instructionsUsed = 0;
+    // The budget of the current run.
+    Trust trust = Trust::Trusted;
+    bool metering = false; // between the start and the end of a run's protected call
+    std::uint64_t workUsed = 0;
+    std::uint64_t workLimit = 0;
+    double deadline = 0; // on the monotonic clock, in seconds
     int hookStep = 1000;
-    Trip trip = Trip::None;
+    Stop trip = Stop::None;
     bool running = false;
-    bool dataOnly = false; // inside RunData
+    // What print let through and dropped in the current run.
+    std::size_t printed = 0;
+    std::size_t droppedBytes = 0;
+    std::size_t droppedLines = 0;
     MessageSink messageSink;
     std::string pendingWarning;
 };

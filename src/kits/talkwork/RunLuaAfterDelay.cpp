@@ -14,7 +14,8 @@ void RunLuaAfterDelay::Start() {
 
 Step RunLuaAfterDelay::RunAfterDelay() {
     co_await WaitSeconds{delay};
-    if (TalkworkController* kit = TalkworkController::Require(*this)) kit->RunText(luaCode);
+    if (TalkworkController* kit = TalkworkController::Require(*this))
+        kit->RunScript(luaCode, *this);
 }
 
 } // namespace gloam::talkwork

@@ -256,14 +256,28 @@ bool TalkworkController::ApplySaveText(std::string_view text, ResetOption option
     return ok;
 }
 
+namespace {
+std::string CallerName(const Component& caller) {
+    return std::string(caller.TypeName()) + " on " + caller.gameObject().Path();
+}
+} // namespace
+
+bool TalkworkController::RunScript(std::string_view code, const Component& caller) {
+    return store_ ? store_->RunScript(code, CallerName(caller)) : false;
+}
+
+bool TalkworkController::EvaluateCondition(std::string_view code, const Component& caller) {
+    return store_ ? store_->EvaluateCondition(code, CallerName(caller)) : false;
+}
+
 bool TalkworkController::RunText(std::string_view text, bool debug) {
     if (!store_) return false;
     if (debug) LogInfo("Talkwork: running " + std::string(text));
-    return store_->RunTextAtomically(text);
+    return RunScript(text, *this);
 }
 
 bool TalkworkController::RunSavedText(std::string_view text) {
-    return store_ ? store_->RunTextAtomically(text, true) : false;
+    return store_ ? store_->RunText(text, true) : false;
 }
 
 void TalkworkController::ResetDatabase(ResetOption option) {

@@ -93,11 +93,16 @@ public:
     // Resets with `option`, runs the text, completes the tables and lets the persistent
     // components take their state back. A text that fails leaves everything as it was.
     bool ApplySaveText(std::string_view text, ResetOption option);
-    // Runs a text as a script in the store, whole or not at all. Errors go to the log; the
-    // call always returns. With `debug`, the text is logged before it runs.
+    // The game's own Lua, run for the component `caller` (a scene script, a dialogue entry's
+    // script or condition): every library function, under the store's trusted budgets; one
+    // that fails or is stopped is reported naming the object and component that ran it
+    // (see VariableStore::RunScript and EvaluateCondition).
+    bool RunScript(std::string_view code, const Component& caller);
+    bool EvaluateCondition(std::string_view code, const Component& caller);
+    // RunScript for this controller. With `debug`, the text is logged before it runs.
     bool RunText(std::string_view text, bool debug = false);
-    // The same for a text from the preference store (a saved game): whole or not at all,
-    // with what only trusted content may use refused (see LuaSandbox::RunData).
+    // A text from the preference store (a saved game): only the plain data it leaves in the
+    // saved tables is taken into the store, whole or not at all (see VariableStore::RunText).
     bool RunSavedText(std::string_view text);
     void ResetDatabase(ResetOption option);
     // The scene binding for scripts: RunText with debug output off.

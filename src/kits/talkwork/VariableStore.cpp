@@ -2,11 +2,14 @@
 // with sorted keys and exact numbers, applied in a fresh state that replaces the old one.
 #include "kits/talkwork/VariableStore.h"
 
+#include "VariableStoreInternals.lua.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <new>
@@ -18,167 +21,6 @@ namespace {
 const char kInternalsKey = 0;
 
 constexpr char kSaveTextHeader[] = "-- Talkwork save text 1\n";
-
-// Run once per state, with the quest states as its argument. Defines the helpers scripts
-// call and returns the ones only the host calls. It reaches the store's tables with raw
-// access, so metatables that scripts put on them cannot run code here.
-constexpr char kInternals[] = R"lua(
-local states = ...
-local env = _ENV
-local next, rawget, rawset, type, error, tostring = next, rawget, rawset, type, error, tostring
-
-local questStates = {}
-for i = 1, #states do questStates[states[i]] = true end
-
--- Initial values of every loaded database, first definition of a name winning.
-local defaults = { Variable = {}, Actor = {}, Quest = {} }
-local allKinds = { "Variable", "Actor", "Quest" }
-local recordKinds = { "Actor", "Quest" }
-local baseNames = { "Variable", "Actor", "Quest", "Relationship", "Status", "Persistent" }
-
-local function base(name)
-  local t = rawget(env, name)
-  if type(t) ~= "table" then
-    t = {}
-    rawset(env, name, t)
-  end
-  return t
-end
-
-local function ensure()
-  for i = 1, #baseNames do base(baseNames[i]) end
-  rawset(env, "Item", rawget(env, "Quest"))
-end
-
-local function copy(record)
-  local c = {}
-  for k, v in next, record do c[k] = v end
-  return c
-end
-
--- Adds what `source` has and the store lacks: whole entries, and fields of records.
-local function fill(source)
-  local variables = base("Variable")
-  for name, value in next, source.Variable do
-    if rawget(variables, name) == nil then rawset(variables, name, value) end
-  end
-  for i = 1, #recordKinds do
-    local live = base(recordKinds[i])
-    for name, record in next, source[recordKinds[i]] do
-      local current = rawget(live, name)
-      if type(current) ~= "table" then
-        rawset(live, name, copy(record))
-      else
-        for field, value in next, record do
-          if rawget(current, field) == nil then rawset(current, field, value) end
-        end
-      end
-    end
-  end
-end
-
-local function addDatabase(db)
-  local added = { Variable = {}, Actor = {}, Quest = {} }
-  for i = 1, #allKinds do
-    local kind = allKinds[i]
-    local known, new = defaults[kind], added[kind]
-    for name, value in next, db[kind] do
-      if known[name] == nil then
-        known[name] = value
-        new[name] = value
-      end
-    end
-  end
-  ensure()
-  fill(added)
-end
-
-local function dropStale()
-  for i = 1, #recordKinds do
-    local live, known = base(recordKinds[i]), defaults[recordKinds[i]]
-    local stale = {}
-    for name in next, live do
-      if known[name] == nil then stale[#stale + 1] = name end
-    end
-    for j = 1, #stale do rawset(live, stale[j], nil) end
-  end
-end
-
--- Keeps links[a][b] only where both names are known and the value has the right type.
-local function pruneLinks(links, isKnown, valueType)
-  local drop = {}
-  for a, row in next, links do
-    if type(row) ~= "table" or not isKnown(a) then
-      drop[#drop + 1] = a
-    else
-      local dropInRow = {}
-      for b, value in next, row do
-        if type(value) ~= valueType or not isKnown(b) then dropInRow[#dropInRow + 1] = b end
-      end
-      for j = 1, #dropInRow do rawset(row, dropInRow[j], nil) end
-      if next(row) == nil then drop[#drop + 1] = a end
-    end
-  end
-  for j = 1, #drop do rawset(links, drop[j], nil) end
-end
-
-local function afterApply(addNew)
-  ensure()
-  if addNew then fill(defaults) end
-  dropStale()
-  local actors, quests = base("Actor"), base("Quest")
-  pruneLinks(base("Relationship"), function(name) return rawget(actors, name) ~= nil end, "number")
-  pruneLinks(base("Status"), function(name)
-    return rawget(actors, name) ~= nil or rawget(quests, name) ~= nil
-  end, "string")
-  ensure()
-end
-
-function env.SetQuestState(name, state)
-  local quest = Quest[name]
-  if type(quest) ~= "table" then error("SetQuestState: no quest named " .. tostring(name), 2) end
-  if not questStates[state] then error("SetQuestState: unknown quest state " .. tostring(state), 2) end
-  quest.State = state
-end
-
-function env.GetQuestState(name)
-  local quest = Quest[name]
-  if type(quest) == "table" then return quest.State end
-  return nil
-end
-
-local function setLink(links, a, b, value)
-  local row = links[a]
-  if row == nil then
-    row = {}
-    links[a] = row
-  end
-  row[b] = value
-end
-
-function env.SetRelationship(a, b, value)
-  if type(value) ~= "number" then error("SetRelationship: the value must be a number", 2) end
-  setLink(Relationship, a, b, value)
-end
-
-function env.GetRelationship(a, b)
-  local row = Relationship[a]
-  return row and row[b] or 0
-end
-
-function env.SetStatus(a, b, status)
-  if type(status) ~= "string" then error("SetStatus: the status must be a text", 2) end
-  setLink(Status, a, b, status)
-end
-
-function env.GetStatus(a, b)
-  local row = Status[a]
-  return row and row[b] or ""
-end
-
-ensure()
-return { ensure = ensure, addDatabase = addDatabase, afterApply = afterApply }
-)lua";
 
 // The tables a save text restores, in the order it lists them, and how deep each is saved:
 // 1 keeps scalar entries, 2 also records of scalars.
@@ -273,8 +115,8 @@ void PushDatabase(lua_State* L, const DialogueDatabase& db) {
 }
 
 int InstallInternals(lua_State* L) {
-    if (LuaSandbox::LoadText(L, kInternals, sizeof(kInternals) - 1, "=talkwork internals") !=
-        LUA_OK)
+    if (LuaSandbox::LoadText(L, kVariableStoreInternalsLua, sizeof(kVariableStoreInternalsLua) - 1,
+                             "=VariableStoreInternals.lua") != LUA_OK)
         return lua_error(L);
     const std::vector<std::string>& states = QuestStates();
     lua_createtable(L, static_cast<int>(states.size()), 0);
@@ -307,6 +149,204 @@ int CallInternal(lua_State* L) {
         ++arguments;
     }
     lua_call(L, arguments, 0);
+    return 0;
+}
+
+// --- Text from outside the game: run in a data environment of its own, whose base tables
+// start as copies of the store's; what it leaves in them is then made plain data (nil,
+// booleans, numbers, strings and tables of them, without metatables) and moved into the
+// trusted environment. Nothing else of the text (its globals, functions, metatables) is
+// reachable once the run is over.
+
+// Tables nested deeper than this in a base table are not data a save keeps.
+constexpr int kMaxNesting = 8;
+
+bool IsBaseName(const char* name) {
+    for (const SavedTableLayout& layout : kSavedTables)
+        if (std::strcmp(layout.name, name) == 0) return true;
+    return false;
+}
+
+bool IsPlainScalar(int type) {
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+bool IsPlainKey(int type) {
+    return type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+// Pushes a plain copy of the value at `index`: scalars as they are, tables entry by entry
+// (shared and cyclic tables once each, through `memo`), anything else as nil.
+void PushPlainCopy(lua_State* L, int index, int depth, int memo) {
+    index = lua_absindex(L, index);
+    const int type = lua_type(L, index);
+    if (type != LUA_TTABLE || depth <= 0) {
+        if (IsPlainScalar(type))
+            lua_pushvalue(L, index);
+        else
+            lua_pushnil(L);
+        return;
+    }
+    luaL_checkstack(L, 6, "copy");
+    lua_pushvalue(L, index);
+    if (lua_rawget(L, memo) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    const int copy = lua_gettop(L);
+    lua_pushvalue(L, index);
+    lua_pushvalue(L, copy);
+    lua_rawset(L, memo);
+    lua_pushnil(L);
+    while (lua_next(L, index) != 0) {
+        if (IsPlainKey(lua_type(L, -2))) {
+            LuaSandbox::Charge(L, 1);
+            lua_pushvalue(L, -2);
+            PushPlainCopy(L, -2, depth - 1, memo);
+            lua_rawset(L, copy);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+// __index of a data environment (upvalue 1: the trusted environment): a base table read
+// before the text set it is copied from the store then, so that a text that only sets whole
+// tables (as every save text does) copies nothing.
+int LazyBaseTable(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING) return 0;
+    const char* name = lua_tostring(L, 2);
+    if (std::strcmp(name, "Item") == 0) {
+        lua_pushliteral(L, "Quest");
+        lua_gettable(L, 1);
+        return 1;
+    }
+    if (!IsBaseName(name)) return 0;
+    lua_newtable(L);
+    const int memo = lua_gettop(L);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    PushPlainCopy(L, -1, kMaxNesting, memo);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, 1);
+    return 1;
+}
+
+// What a text's results would cost a save, counted as they are made plain.
+struct ResultCost {
+    std::uint64_t entries = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t maxEntries;
+    std::uint64_t maxBytes;
+};
+
+std::uint64_t SavedSize(lua_State* L, int index) {
+    return lua_type(L, index) == LUA_TSTRING ? lua_rawlen(L, index) + 2 : 8;
+}
+
+// Makes the table at the top plain data in place: no metatable, keys that are numbers or
+// texts, values that are scalars or (above the depth) such tables; the rest is removed.
+// Raises an error once the results cost more than a save may hold.
+void MakePlain(lua_State* L, int depth, ResultCost& cost, int seen) {
+    const int table = lua_gettop(L);
+    luaL_checkstack(L, 6, "save text results");
+    lua_pushvalue(L, table);
+    if (lua_rawget(L, seen) != LUA_TNIL) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, table);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, seen);
+    lua_pushnil(L);
+    lua_setmetatable(L, table);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        const int valueType = lua_type(L, -1);
+        const bool keep = IsPlainKey(lua_type(L, -2)) &&
+                          (IsPlainScalar(valueType) || (valueType == LUA_TTABLE && depth > 1));
+        if (!keep) {
+            // Clearing a field while traversing is allowed; its key goes on the traversal.
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_pushnil(L);
+            lua_rawset(L, table);
+            continue;
+        }
+        LuaSandbox::Charge(L, 1);
+        ++cost.entries;
+        cost.bytes += SavedSize(L, -2) + SavedSize(L, -1) + 4;
+        if (cost.entries > cost.maxEntries)
+            luaL_error(L, "its results hold more than %I entries, more than a save keeps",
+                       static_cast<lua_Integer>(cost.maxEntries));
+        if (cost.bytes > cost.maxBytes)
+            luaL_error(L, "its results take more than %I bytes, more than a save text holds",
+                       static_cast<lua_Integer>(cost.maxBytes));
+        if (valueType == LUA_TTABLE) MakePlain(L, depth - 1, cost, seen);
+        lua_pop(L, 1);
+    }
+}
+
+struct DataRun {
+    const char* text;
+    std::size_t size;
+    const char* chunkName;
+    ResultCost cost;
+};
+
+// Runs a text from outside the game (see above) against the trusted environment's tables.
+int RunDataText(lua_State* L) {
+    auto* run = static_cast<DataRun*>(lua_touserdata(L, 1));
+    luaL_checkstack(L, 12, "save text");
+    LuaSandbox::PushEnvironment(L);
+    const int trusted = lua_gettop(L);
+    LuaSandbox::PushDataEnvironment(L);
+    const int data = lua_gettop(L);
+    lua_createtable(L, 0, 2);
+    lua_pushvalue(L, trusted);
+    lua_pushcclosure(L, LazyBaseTable, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, data);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kInternalsKey);
+    lua_getfield(L, -1, "bindHelpers");
+    lua_pushvalue(L, data);
+    lua_call(L, 1, 0);
+    lua_pop(L, 1);
+
+    const int status = LuaSandbox::LoadText(L, run->text, run->size, run->chunkName, data);
+    if (status != LUA_OK) return lua_error(L);
+    lua_call(L, 0, 0);
+
+    // Base tables the text set or read, made plain; the store's tables are untouched until
+    // all of them are.
+    lua_newtable(L);
+    const int seen = lua_gettop(L);
+    for (const SavedTableLayout& layout : kSavedTables) {
+        lua_pushstring(L, layout.name);
+        if (lua_rawget(L, data) == LUA_TTABLE) MakePlain(L, kMaxNesting, run->cost, seen);
+        lua_pop(L, 1);
+    }
+    for (const SavedTableLayout& layout : kSavedTables) {
+        lua_pushstring(L, layout.name);
+        const int type = lua_rawget(L, data);
+        if (type != LUA_TNIL) {
+            if (type != LUA_TTABLE) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+            }
+            lua_pushstring(L, layout.name);
+            lua_insert(L, -2);
+            lua_rawset(L, trusted);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushliteral(L, "Item");
+    lua_pushliteral(L, "Quest");
+    lua_rawget(L, trusted);
+    lua_rawset(L, trusted);
     return 0;
 }
 
@@ -395,6 +435,7 @@ struct SavedEntry {
 
 struct Collection {
     std::array<std::vector<SavedEntry>, kSavedTables.size()> tables;
+    ResultCost cost;
 };
 
 enum class ReadResult { Skip, Scalar, Table, NoMemory };
@@ -433,14 +474,27 @@ ReadResult ReadEntry(lua_State* L, bool descend, std::vector<SavedEntry>& out) n
     return ok ? result : ReadResult::NoMemory;
 }
 
-// Copies the table at the top into `out`, descending `depth - 1` levels into records.
-bool CollectTable(lua_State* L, std::vector<SavedEntry>& out, int depth) {
+// Copies the table at the top into `out`, descending `depth - 1` levels into records, and
+// stops with an error once the copy holds more than a save text may.
+bool CollectTable(lua_State* L, std::vector<SavedEntry>& out, int depth, ResultCost& cost) {
     luaL_checkstack(L, 4, "save text");
     lua_pushnil(L);
     while (lua_next(L, -2) != 0) {
         const ReadResult read = ReadEntry(L, depth > 1, out);
         if (read == ReadResult::NoMemory) return false;
-        if (read == ReadResult::Table && !CollectTable(L, out.back().children, depth - 1))
+        if (read != ReadResult::Skip) {
+            ++cost.entries;
+            cost.bytes += SavedSize(L, -2) + SavedSize(L, -1) + 4;
+            if (cost.entries > cost.maxEntries)
+                luaL_error(L, "the store holds more than %I entries, more than a save keeps",
+                           static_cast<lua_Integer>(cost.maxEntries));
+            if (cost.bytes > cost.maxBytes)
+                luaL_error(L,
+                           "the saved values take more than %I bytes, more than a save "
+                           "text holds",
+                           static_cast<lua_Integer>(cost.maxBytes));
+        }
+        if (read == ReadResult::Table && !CollectTable(L, out.back().children, depth - 1, cost))
             return false;
         lua_pop(L, 1);
     }
@@ -452,7 +506,7 @@ int CollectSaveData(lua_State* L) {
     for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
         PushBaseTable(L, kSavedTables[i].name);
         if (lua_type(L, -1) == LUA_TTABLE &&
-            !CollectTable(L, collection->tables[i], kSavedTables[i].depth))
+            !CollectTable(L, collection->tables[i], kSavedTables[i].depth, collection->cost))
             return luaL_error(L, "not enough memory to copy the saved tables");
         lua_pop(L, 1);
     }
@@ -732,25 +786,60 @@ std::optional<std::string> VariableStore::GetPersistentData(std::string_view key
     return access.result.AsText();
 }
 
+namespace {
+// " (RunLuaAfterDelay on /Trigger)", the part of a message that names who ran a script.
+std::string Named(std::string_view caller) {
+    return caller.empty() ? std::string() : " (" + std::string(caller) + ")";
+}
+} // namespace
+
+RunResult VariableStore::RunDataIn(LuaSandbox& state, std::string_view text) const {
+    if (text.size() > settings.sandbox.maxTextSize)
+        return {false,
+                "the text is " + std::to_string(text.size()) + " bytes, over the limit of " +
+                    std::to_string(settings.sandbox.maxTextSize),
+                Stop::None};
+    DataRun run{text.data(), text.size(), "=save text",
+                ResultCost{0, 0, settings.maxSavedEntries, settings.sandbox.maxTextSize}};
+    return state.Call(RunDataText, &run, Trust::Data);
+}
+
 bool VariableStore::RunText(std::string_view text, bool fromOutside) {
+    if (!fromOutside) return RunScript(text, "");
     RunResult result{false, "the variable store has no Lua state"};
-    if (sandbox)
-        result = fromOutside ? sandbox->RunData(text, "save text") : sandbox->Run(text, "script");
-    if (!result) Log("Talkwork: script error: " + result.error);
-    // Scripts may have replaced the base tables with other values; give them tables again.
-    InternalCall ensure{"ensure"};
-    Call(CallInternal, &ensure);
+    if (sandbox) result = RunDataIn(*sandbox, text);
+    if (!result)
+        Log("Talkwork: the save text was not run (the store is unchanged): " + result.error);
     return result.ok;
 }
 
 bool VariableStore::RunTextAtomically(std::string_view text, bool fromOutside) {
-    std::string before, error;
-    if (!CollectText(before, error)) {
-        Log("Talkwork: the script was not run: the store's tables could not be copied first: " +
-            error);
+    return RunText(text, fromOutside);
+}
+
+void VariableStore::ReportScript(std::string_view caller, const RunResult& result) const {
+    Log(std::string(result.stoppedBy == Stop::None ? "Talkwork: script error"
+                                                   : "Talkwork: script stopped") +
+        Named(caller) + ": " + result.error);
+}
+
+bool VariableStore::RunScript(std::string_view code, std::string_view caller) {
+    if (!sandbox) {
+        Log("Talkwork: script not run" + Named(caller) + ": the variable store has no Lua state");
         return false;
     }
-    if (RunText(text, fromOutside)) return true;
+    std::string before, error;
+    if (!CollectText(before, error, false)) {
+        Log("Talkwork: script not run" + Named(caller) +
+            ": the store's tables could not be copied first: " + error);
+        return false;
+    }
+    const RunResult result = sandbox->Run(code, "script");
+    // Scripts may have replaced the base tables with other values; give them tables again.
+    InternalCall ensure{"ensure"};
+    Call(CallInternal, &ensure);
+    if (result) return true;
+    ReportScript(caller, result);
     // Put the saved tables back in a new state: the failed one may also hold a tripped budget.
     std::unique_ptr<LuaSandbox> fresh =
         BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
@@ -761,8 +850,8 @@ bool VariableStore::RunTextAtomically(std::string_view text, bool fromOutside) {
         }
     }
     if (fresh) {
-        InternalCall ensure{"ensure"};
-        if (RunResult ensured = fresh->Call(CallInternal, &ensure); !ensured) {
+        InternalCall ensureFresh{"ensure"};
+        if (RunResult ensured = fresh->Call(CallInternal, &ensureFresh); !ensured) {
             error = ensured.error;
             fresh.reset();
         }
@@ -776,13 +865,54 @@ bool VariableStore::RunTextAtomically(std::string_view text, bool fromOutside) {
     return false;
 }
 
+namespace {
+struct Condition {
+    const char* text;
+    std::size_t size;
+    bool value = false;
+};
+
+int EvaluateConditionText(lua_State* L) {
+    auto* condition = static_cast<Condition*>(lua_touserdata(L, 1));
+    const int status = LuaSandbox::LoadText(L, condition->text, condition->size, "=condition");
+    if (status != LUA_OK) return lua_error(L);
+    lua_call(L, 0, 1);
+    condition->value = lua_toboolean(L, -1) != 0;
+    return 0;
+}
+} // namespace
+
+bool VariableStore::EvaluateCondition(std::string_view code, std::string_view caller) {
+    if (code.find_first_not_of(" \t\r\n") == std::string_view::npos) return true;
+    if (!sandbox) return false;
+    std::string text;
+    try {
+        text = "return (" + std::string(code) + "\n)";
+    } catch (...) {
+        return false;
+    }
+    if (text.size() > settings.sandbox.maxTextSize) {
+        Log("Talkwork: condition not evaluated" + Named(caller) + ": it is " +
+            std::to_string(code.size()) + " bytes, over the limit of " +
+            std::to_string(settings.sandbox.maxTextSize));
+        return false;
+    }
+    Condition condition{text.data(), text.size()};
+    const RunResult result = sandbox->Call(EvaluateConditionText, &condition);
+    if (result) return condition.value;
+    Log(std::string(result.stoppedBy == Stop::None ? "Talkwork: condition error"
+                                                   : "Talkwork: condition stopped") +
+        Named(caller) + " (taken as false): " + result.error);
+    return false;
+}
+
 std::optional<LuaValue> VariableStore::VariableAfterText(std::string_view text,
                                                          std::string_view name) {
     std::string error;
     std::unique_ptr<LuaSandbox> scratch =
         BuildState(DatabasesFor(ResetOption::KeepLoadedDatabases), error);
     if (scratch) {
-        if (RunResult ran = scratch->RunData(text, "save text"); !ran) {
+        if (RunResult ran = RunDataIn(*scratch, text); !ran) {
             error = ran.error;
             scratch.reset();
         }
@@ -799,8 +929,12 @@ std::optional<LuaValue> VariableStore::VariableAfterText(std::string_view text,
     return std::move(access.result);
 }
 
-bool VariableStore::CollectText(std::string& text, std::string& error) const {
+bool VariableStore::CollectText(std::string& text, std::string& error, bool limited) const {
     Collection collection;
+    collection.cost.maxEntries =
+        limited ? settings.maxSavedEntries : std::numeric_limits<std::uint64_t>::max();
+    collection.cost.maxBytes =
+        limited ? settings.sandbox.maxTextSize : std::numeric_limits<std::uint64_t>::max();
     if (RunResult collected = Call(CollectSaveData, &collection); !collected) {
         error = collected.error;
         return false;
@@ -818,13 +952,17 @@ bool VariableStore::CollectText(std::string& text, std::string& error) const {
 std::string VariableStore::GetSaveText() {
     RunHooks(true);
     std::string text, error;
-    if (!CollectText(text, error)) {
+    if (!CollectText(text, error, true)) {
         Log("Talkwork: the save text could not be made: " + error);
         return {};
     }
-    if (text.size() > settings.sandbox.maxTextSize)
-        Log("Talkwork: the save text is " + std::to_string(text.size()) + " bytes, more than the " +
+    // A text that applying would refuse is no save: better keep the last one.
+    if (text.size() > settings.sandbox.maxTextSize) {
+        Log("Talkwork: the save text could not be made: it would be " +
+            std::to_string(text.size()) + " bytes, more than the " +
             std::to_string(settings.sandbox.maxTextSize) + " that applying accepts");
+        return {};
+    }
     return text;
 }
 
@@ -832,7 +970,7 @@ bool VariableStore::ApplySaveText(std::string_view text, ResetOption option) {
     std::string error;
     std::unique_ptr<LuaSandbox> fresh = BuildState(DatabasesFor(option), error);
     if (fresh) {
-        if (RunResult ran = fresh->RunData(text, "save text"); !ran) {
+        if (RunResult ran = RunDataIn(*fresh, text); !ran) {
             error = ran.error;
             fresh.reset();
         }

@@ -30,6 +30,10 @@ struct VariableStoreSettings {
     // the loaded databases define and the text left out (those gained since the save). A
     // database variable that a script had removed (set to nil) comes back the same way.
     bool addNewDatabaseEntriesOnApply = true;
+    // Most entries (variables, record fields, links, persistent records) a save keeps. A save
+    // text whose results hold more is refused, and so is a save of a store that holds more;
+    // sandbox.maxTextSize bounds their bytes the same way.
+    std::size_t maxSavedEntries = 200'000;
 };
 
 // Where the store reports script errors and problems, one message per call.
@@ -79,14 +83,26 @@ public:
     std::optional<std::string> GetPersistentData(std::string_view key) const;
     bool ClearPersistentData(std::string_view key);
 
-    // Runs a script in the store. Errors go to the log; the result says whether it ran
-    // through.
-    // `fromOutside` marks a text from outside the game (a stored save text), run with
-    // LuaSandbox::RunData.
-    bool RunText(std::string_view text, bool fromOutside = false);
-    // Runs a script that must take effect whole or not at all: when it fails part way, the
+    // The one way in for the game's own Lua (scene scripts, the scripts of dialogue entries):
+    // runs `code` in the trusted environment with every whitelisted library function, under
+    // the trusted budgets, whole or not at all: when it fails or is stopped part way, the
     // saved tables are put back as they were before it started (other globals it set are
-    // dropped then). For texts from outside the game, such as a stored save text.
+    // dropped then). `caller` names who ran it in the message about a failure ("Talkwork:
+    // script stopped (RunLuaAfterDelay on /Cellar/Trigger): time budget of 1 seconds
+    // exhausted"); empty names nobody.
+    bool RunScript(std::string_view code, std::string_view caller);
+    // A Lua expression of the game's own (a dialogue entry's condition), evaluated like
+    // RunScript but without the undo: true when its value is neither nil nor false, and for
+    // an empty text. One that fails or is stopped counts as false, with a message.
+    bool EvaluateCondition(std::string_view code, std::string_view caller);
+
+    // Runs a script in the store; the result says whether it ran through. `fromOutside` marks
+    // a text from outside the game (a stored save text): it runs in a data environment of its
+    // own under the data budgets, and only the plain data it leaves in the saved tables is
+    // taken into the store, all at once when it ran through, nothing when it did not.
+    // Otherwise RunScript naming no caller.
+    bool RunText(std::string_view text, bool fromOutside = false);
+    // The same; kept for callers that ask for the whole-or-nothing behaviour by name.
     bool RunTextAtomically(std::string_view text, bool fromOutside = false);
     // Runs `text` in a scratch state holding the loaded databases and answers the value the
     // variable `name` has afterwards; the store itself is untouched. Nullopt (and a message)
@@ -99,13 +115,15 @@ public:
     std::optional<LuaValue> Evaluate(std::string_view expression, std::string_view chunkName);
 
     // Asks every record hook to store its data, then returns a script that sets every saved
-    // table back. Equal states give equal texts. Empty (and a message) if it cannot be made.
+    // table back. Equal states give equal texts. Empty (and a message) if it cannot be made,
+    // also when it would hold more than applying accepts (see maxSavedEntries): a caller then
+    // keeps its last good save.
     std::string GetSaveText();
 
-    // Resets with `option`, runs `text`, completes the tables (see the settings) and calls
-    // every apply hook. The text runs in a new state that replaces the current one only when
-    // everything succeeded: a broken or hostile text leaves the store exactly as it was, and
-    // the reason goes to the log.
+    // Resets with `option`, runs `text` as a text from outside the game (see RunText),
+    // completes the tables (see the settings) and calls every apply hook. The text runs in a new
+    // state that replaces the current one only when everything succeeded: a broken or hostile text
+    // leaves the store exactly as it was, and the reason goes to the log.
     bool ApplySaveText(std::string_view text,
                        ResetOption option = ResetOption::KeepLoadedDatabases);
 
@@ -121,7 +139,10 @@ private:
     RunResult Call(lua_CFunction fn, void* context) const;
     void RunHooks(bool record);
     // The save text of the tables as they are, without asking the record hooks.
-    bool CollectText(std::string& text, std::string& error) const;
+    // With `limited`, stops with an error past what a save may hold.
+    bool CollectText(std::string& text, std::string& error, bool limited) const;
+    RunResult RunDataIn(LuaSandbox& state, std::string_view text) const;
+    void ReportScript(std::string_view caller, const RunResult& result) const;
     void Log(const std::string& message) const;
 
     VariableStoreSettings settings;

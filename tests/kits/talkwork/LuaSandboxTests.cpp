@@ -14,6 +14,7 @@ SandboxSettings SmallBudgets() {
     SandboxSettings settings;
     settings.memoryLimit = 4u * 1024 * 1024;
     settings.instructionLimit = 5'000'000;
+    settings.trustedInstructionLimit = 5'000'000;
     settings.maxTextSize = 64u * 1024;
     return settings;
 }
@@ -168,7 +169,7 @@ TEST(LuaSandbox, RefusesTextOverTheSizeLimit) {
 
 TEST(LuaSandbox, GivesEachRunAFreshInstructionBudget) {
     SandboxSettings settings = SmallBudgets();
-    settings.instructionLimit = 200'000;
+    settings.trustedInstructionLimit = 200'000;
     LuaSandbox sandbox(settings);
     // Each run alone stays within the budget; together they would not.
     for (int i = 0; i < 5; ++i) {
@@ -221,6 +222,124 @@ TEST(LuaSandbox, ReportsAStateThatCannotBeSetUpWithinTheMemoryLimit) {
     const RunResult result = sandbox.Run("x = 1", "any");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, sandbox.OpenError());
+}
+
+} // namespace
+} // namespace gloam::talkwork
+
+namespace gloam::talkwork {
+namespace {
+
+struct CostlyText {
+    const char* what;
+    const char* text;
+    Stop stoppedBy;
+};
+
+// Work that one Lua instruction hands to a library call, over and over. With the default
+// budgets each text is stopped by a budget well within a second; which budget stopped it is
+// the check. Long-string comparisons are the one kind of work no charge sees: the time budget
+// stops them.
+std::vector<CostlyText> CostlyTexts() {
+    return {
+        {"comparing 16 MB strings",
+         "local a = string.rep('x', 1 << 24) local b = a .. 'y' "
+         "while a < b do end",
+         Stop::StringSize},
+        {"doubling a string", "local s = 'x' while true do s = s .. s end", Stop::StringSize},
+        {"case changes of 16 MB", "local s = ('x'):rep(1 << 24) while true do s = s:upper() end",
+         Stop::StringSize},
+        {"a long literal",
+         "local s = '"
+         "\\z"
+         "' .. [[]] .. string.rep('x', 1 << 17)",
+         Stop::StringSize},
+        {"case changes of the longest string",
+         "local s = ('x'):rep(60000) while true do s = s:upper():lower() end", Stop::Instructions},
+        {"concatenations of the longest string",
+         "local s = ('x'):rep(30000) while true do local t = s .. s end", Stop::Instructions},
+        {"string.rep with a separator", "while true do local s = ('ab'):rep(20000, ',') end",
+         Stop::Instructions},
+        {"string.format of long strings",
+         "local s = ('x'):rep(30000) while true do local t = string.format('%s%s', s, s) end",
+         Stop::Instructions},
+        {"table.concat of many empty strings",
+         "local t = {} for i = 1, 100000 do t[i] = '' end while true do table.concat(t) end",
+         Stop::Instructions},
+        {"table.sort of a long array",
+         "local t = {} for i = 1, 100000 do t[i] = i end while true do table.sort(t) end",
+         Stop::Instructions},
+        {"table.unpack of a long range", "while true do table.unpack({}, 1, 900000) end",
+         Stop::Instructions},
+        {"string.byte of a long string",
+         "local s = ('x'):rep(60000) while true do s:byte(1, -1) end", Stop::Instructions},
+        {"tonumber of a long string", "local s = (' '):rep(60000) while true do tonumber(s) end",
+         Stop::Instructions},
+        {"utf8.len of a long string", "local s = ('x'):rep(60000) while true do utf8.len(s) end",
+         Stop::Instructions},
+        {"load of a long text", "local s = (' '):rep(60000) while true do load(s) end",
+         Stop::Instructions},
+        {"table.insert into a long array",
+         "local t = {} for i = 1, 100000 do t[i] = i end while true do table.insert(t, 1, 0) "
+         "table.remove(t, 1) end",
+         Stop::Instructions},
+        {"comparing the longest strings, differing at the end",
+         "local a = ('x'):rep(65000) local b = a:sub(1, -2) .. 'y' while a < b do end", Stop::Time},
+        {"comparing the longest strings of zero bytes",
+         "local a = ('\\0'):rep(65000) local b = a:sub(1, -2) .. 'y' while a < b do end",
+         Stop::Time},
+    };
+}
+
+TEST(LuaSandbox, StopsTextFromOutsideTheGameThatWorksInsideLibraryCalls) {
+    for (const CostlyText& c : CostlyTexts()) {
+        SCOPED_TRACE(c.what);
+        LuaSandbox sandbox;
+        const RunResult result = sandbox.RunData(c.text, "costly");
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(static_cast<int>(result.stoppedBy), static_cast<int>(c.stoppedBy))
+            << result.error;
+        EXPECT_TRUE(sandbox.RunData("local s = ('y'):rep(3) assert(s == 'yyy')", "after"));
+    }
+}
+
+TEST(LuaSandbox, TrustedScriptsMayBuildLongStringsWithinTheirOwnBudget) {
+    LuaSandbox sandbox;
+    const RunResult result = sandbox.Run(
+        "local s = ('x'):rep(1 << 20) assert(#(s .. s) == 2 << 20 and s:upper():sub(1, 1) == 'X')",
+        "long");
+    EXPECT_TRUE(result.ok) << result.error;
+    const RunResult loop = sandbox.Run("while true do end", "endless");
+    EXPECT_TRUE(loop.stoppedBy == Stop::Instructions || loop.stoppedBy == Stop::Time) << loop.error;
+}
+
+TEST(LuaSandbox, BoundsWhatOneRunPrints) {
+    SandboxSettings settings = SmallBudgets();
+    settings.printLineLimit = 100;
+    settings.printRunLimit = 1000;
+    for (const bool data : {true, false}) {
+        SCOPED_TRACE(data ? "data" : "trusted");
+        LuaSandbox sandbox(settings);
+        std::vector<std::string> lines;
+        sandbox.SetMessageSink([&](std::string line) { lines.push_back(std::move(line)); });
+        const char* flood = "local s = ('x'):rep(50000) for i = 1, 1000 do print(s, i) end";
+        const RunResult result =
+            data ? sandbox.RunData(flood, "flood") : sandbox.Run(flood, "flood");
+        ASSERT_TRUE(result.ok) << result.error;
+        std::size_t bytes = 0;
+        for (const std::string& line : lines)
+            bytes += line.size();
+        EXPECT_LT(bytes, 3000u);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines.front(),
+                  "print: " + std::string(100, 'x') + " ... (49902 more bytes dropped)");
+        EXPECT_EQ(lines.back(), "print: 990 more lines (49503872 bytes) dropped: one run "
+                                "prints at most 1000 bytes");
+        // The next run prints again.
+        lines.clear();
+        ASSERT_TRUE(sandbox.Run("print('again')", "next"));
+        EXPECT_EQ(lines, std::vector<std::string>{"print: again"});
+    }
 }
 
 } // namespace

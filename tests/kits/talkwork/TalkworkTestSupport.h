@@ -76,6 +76,7 @@ inline VariableStoreSettings TestSettings() {
     VariableStoreSettings settings;
     settings.sandbox.memoryLimit = 8u * 1024 * 1024;
     settings.sandbox.instructionLimit = 5'000'000;
+    settings.sandbox.trustedInstructionLimit = 5'000'000;
     settings.sandbox.maxTextSize = 256u * 1024;
     return settings;
 }
