@@ -61,6 +61,7 @@ public:
     }
 
     void BodyRemoved(RigidBody& b) override {
+        pendingMotion_.erase(&b);
         DropBody(b);
         ResyncBelow(b.gameObject());
     }
@@ -70,14 +71,20 @@ public:
         return e ? physics_.GetLinearVelocity(e->id) : Vec3(0);
     }
     void SetVelocity(RigidBody& b, const Vec3& v) override {
-        if (Body* e = Find(b)) physics_.SetLinearVelocity(e->id, v);
+        if (Body* e = Find(b))
+            physics_.SetLinearVelocity(e->id, v);
+        else
+            pendingMotion_[&b].linear = v;
     }
     Vec3 GetAngularVelocity(const RigidBody& b) const override {
         const Body* e = Find(b);
         return e ? physics_.GetAngularVelocity(e->id) : Vec3(0);
     }
     void SetAngularVelocity(RigidBody& b, const Vec3& w) override {
-        if (Body* e = Find(b)) physics_.SetAngularVelocity(e->id, w);
+        if (Body* e = Find(b))
+            physics_.SetAngularVelocity(e->id, w);
+        else
+            pendingMotion_[&b].angular = w;
     }
     void AddForce(RigidBody& b, const Vec3& f, ForceMode mode, const Vec3* at) override {
         Body* e = Find(b);
@@ -100,7 +107,10 @@ public:
     }
     void ResetMotion(RigidBody& b) override {
         Body* e = Find(b);
-        if (!e) return;
+        if (!e) {
+            pendingMotion_[&b] = {Vec3(0), Vec3(0)};
+            return;
+        }
         const Transform& t = b.transform();
         physics_.SetBodyPose(e->id, {t.position(), t.rotation()});
         e->version = t.poseVersion();
@@ -113,6 +123,7 @@ public:
 
     // ---- the step
     void Step(double dt) override {
+        pendingMotion_.clear();
         SyncMoved();
         physics_.Step(dt);
         WriteBack();
@@ -137,6 +148,10 @@ private:
         Ref<RigidBody> component;
         BodyId id;
         uint64_t version = 0;
+    };
+    // Velocities set on a rigid body that has no physics body yet; kept until the next step.
+    struct PendingMotion {
+        std::optional<Vec3> linear, angular;
     };
 
     // Shapes are found through their user data: an index into shapes_ plus one.
@@ -182,6 +197,13 @@ private:
         b.transform().Watch();
         Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion()};
         if (b.initialVelocity != Vec3(0)) physics_.SetLinearVelocity(entry.id, b.initialVelocity);
+        // What a component set before the body existed (listed before the RigidBody, it was
+        // enabled first) wins over the scene's starting velocity.
+        if (auto it = pendingMotion_.find(&b); it != pendingMotion_.end()) {
+            if (it->second.linear) physics_.SetLinearVelocity(entry.id, *it->second.linear);
+            if (it->second.angular) physics_.SetAngularVelocity(entry.id, *it->second.angular);
+            pendingMotion_.erase(it);
+        }
         return bodies_.emplace(&b, entry).first->second;
     }
 
@@ -401,6 +423,9 @@ private:
             for (size_t i = 0; i < n && i < o->components().size(); ++i) {
                 Component* comp = o->components()[i].get();
                 if (!comp->isActiveAndEnabled()) continue;
+                // One that joined during this step's callbacks starts before its first.
+                if (!comp->started()) world_.RunStart();
+                if (!comp->isActiveAndEnabled()) continue;
                 world_.Guard(comp, "a physics callback", [&] { fn(*comp); });
             }
         }
@@ -484,6 +509,7 @@ private:
     Budget budget_;
     std::unordered_map<const Collider*, Shape> shapes_;
     std::unordered_map<const RigidBody*, Body> bodies_;
+    std::unordered_map<const RigidBody*, PendingMotion> pendingMotion_;
     std::vector<Ref<Collider>> shapeSlots_;
     std::vector<uint64_t> freeSlots_, retiredSlots_;
 };

@@ -117,6 +117,9 @@ void Engine::Frame(double dt) {
     const double frameDelta = t.deltaTime;
     int steps = 0;
     while (t.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-9 >= t.fixedDeltaTime && steps < 50) {
+        // Components that joined since (in the last frame, a load or the last step's
+        // callbacks) start before the step's FixedUpdate and its contacts reach them.
+        w.RunStart();
         fixedAccumulator_ -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.time = t.fixedTime;

@@ -355,14 +355,21 @@ void World::RunFixedUpdate() {
     }
 }
 
-void World::RunStartAndUpdate() {
-    std::vector<Component*> starting;
-    starting.swap(pendingStart_);
-    for (Component* c : starting) {
-        if (c->removed_ || !c->live_ || c->started_) continue;
-        c->started_ = true;
-        GLOAM_GUARDED(c, "Start", c->Start());
+void World::RunStart() {
+    // Starts may enable further components; those start in this pass too.
+    while (!pendingStart_.empty()) {
+        std::vector<Component*> starting;
+        starting.swap(pendingStart_);
+        for (Component* c : starting) {
+            if (c->removed_ || !c->live_ || c->started_) continue;
+            c->started_ = true;
+            GLOAM_GUARDED(c, "Start", c->Start());
+        }
     }
+}
+
+void World::RunStartAndUpdate() {
+    RunStart();
     const size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = components_[i];

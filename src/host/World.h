@@ -74,6 +74,9 @@ public:
     // ---- frame phases, in frame order (the engine drives them)
     void BeginFrame(double realDeltaTime);
     void RunFixedUpdate();
+    // Start for the components that joined since the last pass (the engine runs it before
+    // each fixed step too, so physics never reaches a component before its Start).
+    void RunStart();
     void RunStartAndUpdate();
     void ResumeSteps();
     // OnMouseDown and OnMouseDrag: mouse button 0 pressed this frame picks the collider under

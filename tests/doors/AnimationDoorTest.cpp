@@ -469,6 +469,27 @@ TEST(AnimatedDoor, EachEntryOfThePlayerIntoATriggerDoorTogglesIt) {
     EXPECT_EQ(d.States(), (std::vector<std::string>{"opening", "open", "closing", "shut"}));
 }
 
+TEST(AnimatedDoor, APlayerStandingInATriggerDoorWhenTheSceneLoadsOpensItAtAnyFrameRate) {
+    json settings = Settings([](json& s) { s["interactType"] = "Trigger"; });
+    const json scene = {Player({0, 1, 4}), Door("Door", {0, 1, 5}, settings, true, {3, 2, 3})};
+    for (double dt : {1.0 / 30, 1.0 / 60}) {
+        for (bool loaded : {false, true}) {
+            SCOPED_TRACE(std::to_string(1 / dt) + " fps" + (loaded ? ", after a load" : ""));
+            DoorGame d;
+            d.g.Scene("Menu", json::array({{{"name", "Title"}}}));
+            d.g.Scene("S", scene);
+            ASSERT_TRUE(d.g.Start(loaded ? "Menu" : "S")) << d.g.ProblemText();
+            if (loaded) {
+                d.g.Step(2, dt);
+                d.g.world().scenes().LoadSceneAsync("S");
+                d.g.Step(1, dt);
+            }
+            d.g.Step(3, dt);
+            EXPECT_EQ(d.States(), (std::vector<std::string>{"opening"}));
+        }
+    }
+}
+
 TEST(AnimatedDoor, APlayerStayingInATriggerDoorEntersAgainWhenItsColliderComesBack) {
     // The collider is off during a move, which ends the player's stay; switched on again it
     // finds the player inside, and that is a new entry.

@@ -74,6 +74,25 @@ TEST(PropSetup, CreationSilencesPlayOnAwakeAndDopplerAndEnablingFreesTheBody) {
     }
 }
 
+TEST(PropSetup, EnablingStopsTheBodyWhicheverComponentIsListedFirst) {
+    for (const char* kind : kKinds)
+        for (bool propFirst : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (propFirst ? ", prop first" : ", body first"));
+            json crate = Crate(kind);
+            json& comps = crate["components"];
+            comps[0]["velocity"] = {3, 4, 0};
+            if (propFirst) std::swap(comps[0], comps[3]);
+            TestGame g(RegisterPropComponents);
+            g.Scene("Props", json::array({Floor(), crate}));
+            ASSERT_TRUE(g.Start()) << g.ProblemText();
+            auto& body = g.Get<RigidBody>("/Crate");
+            EXPECT_EQ(body.velocity(), Vec3(0));
+            EXPECT_EQ(body.maxAngularVelocity, 100);
+            g.Step(5, 0.02);
+            EXPECT_LT(glm::length(body.velocity()), 0.5f);
+        }
+}
+
 TEST(PropContact, AHardContactSpinsThePropAndPlaysOneBounceSoundAtTheTimeScale) {
     for (const char* kind : kKinds)
         for (double timeScale : {1.0, 0.5}) {
