@@ -85,5 +85,46 @@ TEST(ConversationRunner, LinesFollowTheCurrentLanguageAndFallBackToTheDefault) {
     EXPECT_EQ(Lines(g), (std::vector<std::string>{"One.", "Два.", "Only English."}));
 }
 
+TEST(ConversationRunner, ATriggerStartsItOnEntryOrOnInteractInsideIt) {
+    for (const char* trigger : {"OnTriggerEnter", "OnUse"}) {
+        SCOPED_TRACE(trigger);
+        TestGame g(RegisterDialogue);
+        json room = Room();
+        room[1]["components"] = {Comp("RigidBody", {{"isKinematic", true}}),
+                                 Comp("SphereCollider", {{"radius", 0.3}})};
+        room[2]["position"] = {0, 0, 10};
+        room[2]["components"] = {
+            Comp("BoxCollider", {{"size", {2, 2, 2}}, {"isTrigger", true}}),
+            Comp("ConversationTrigger", {{"conversation", "Talk"}, {"trigger", trigger}})};
+        StartRoom(
+            g, Conversation(json::array({{{"id", 0}, {"links", {1}}}, Line(1, "Who is there?")})),
+            false, room);
+        g.Step(2);
+        ApplyInput(g, {{"teleport", {{"object", "/Player"}, {"position", {0, 0, 10}}}}});
+        g.Step(3);
+        EXPECT_EQ(Lines(g).size(), std::string(trigger) == "OnTriggerEnter" ? 1u : 0u);
+        g.world().input().Press("Interact");
+        g.Step();
+        EXPECT_EQ(Lines(g), (std::vector<std::string>{"Who is there?"}));
+        EXPECT_EQ(g.Events("conversation").front()["actor"], "/Player");
+        EXPECT_EQ(g.Events("conversation").front()["conversant"], "/Warden");
+    }
+}
+
+TEST(ConversationRunner, LeavingTheSceneEndsTheConversationWithItsUI) {
+    TestGame g(RegisterDialogue);
+    g.Scene("Elsewhere", json::array());
+    StartRoom(g,
+              Conversation(json::array(
+                  {{{"id", 0}, {"links", {1}}}, Line(1, "One.", {2}), Line(2, "Two.")})),
+              /*useContinueButton=*/true);
+    Begin(g);
+    ApplyInput(g, {{"load", "Elsewhere"}});
+    g.Step(3);
+    EXPECT_FALSE(Kit(g).isConversationActive());
+    EXPECT_EQ(g.Count("conversation", {{"event", "end"}}), 1u);
+    EXPECT_EQ(Lines(g), (std::vector<std::string>{"One."}));
+}
+
 } // namespace
 } // namespace gloam::test

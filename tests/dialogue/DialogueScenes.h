@@ -96,16 +96,17 @@ inline json Room(bool useContinueButton = false) {
                             {{"useContinueButtonThisLevel", useContinueButton}})})});
 }
 
-// A game with the room and `conversations`, started.
-inline void StartRoom(TestGame& g, json conversations, bool useContinueButton = false) {
+// A game with the room (or `room`, a variant of it) and `conversations`, started.
+inline void StartRoom(TestGame& g, json conversations, bool useContinueButton = false,
+                      json room = nullptr) {
     AddDatabase(g, Database(std::move(conversations)));
     g.Asset("textures", "face_player", json::object());
     g.Asset("textures", "face_warden", json::object());
     g.TemplateAsset("Button",
                     Obj("Button", {Comp("WidgetButton"), Comp("ResponseButton")},
                         {Obj("Dropdown", {Comp("Dropdown"), Comp("RecordDropdownValue")})}));
-    g.Scene("Room", Room(useContinueButton));
-    if (!g.Start()) throw std::runtime_error(g.ProblemText());
+    g.Scene("Room", room.is_null() ? Room(useContinueButton) : std::move(room));
+    if (!g.Start("Room")) throw std::runtime_error(g.ProblemText());
     g.Step();
 }
 

@@ -86,6 +86,12 @@ ConversationUI* ConversationRunner::UI() const {
     return kit_.conversationUI();
 }
 
+void ConversationRunner::WithUI(const char* what,
+                                const std::function<void(ConversationUI&)>& call) {
+    // What a broken UI throws is logged; the conversation goes on and still ends.
+    if (ConversationUI* ui = UI()) kit_.world().Guard(ui, what, [&] { call(*ui); });
+}
+
 void ConversationRunner::TraceConversation(const char* event) {
     Trace& trace = kit_.world().trace();
     if (!trace.On()) return;
@@ -127,11 +133,14 @@ bool ConversationRunner::LineEndsByTime(const ConversationState& state) const {
 Step ConversationRunner::Play(int run) {
     World& world = kit_.world();
     TraceConversation("start");
-    if (ConversationUI* ui = UI()) ui->Open();
+    // A conversation whose UI goes (its scene was left) ends instead of playing on unseen.
+    const bool hadUI = UI() != nullptr;
+    const auto live = [&] { return Current(run) && (!hadUI || UI()); };
+    WithUI("Open", [](ConversationUI& ui) { ui.Open(); });
     ConversationState state = model_->Start();
-    while (Current(run)) {
+    while (live()) {
         if (state.hasLine) {
-            if (ConversationUI* ui = UI()) ui->ShowSubtitle(state.subtitle);
+            WithUI("ShowSubtitle", [&](ConversationUI& ui) { ui.ShowSubtitle(state.subtitle); });
             const SubtitleSettings& s = kit_.displaySettings.subtitleSettings;
             const double seconds =
                 std::max<double>(s.minSubtitleSeconds,
@@ -146,11 +155,11 @@ Step ConversationRunner::Play(int run) {
                 co_await NextFrame{};
                 if (waitingForContinue_ && world.input().GetButtonDown("Continue"))
                     continued_ = true;
-            } while (Current(run) && !continued_ && (!byTime || world.time().time < until));
+            } while (live() && !continued_ && (!byTime || world.time().time < until));
             waitingForContinue_ = false;
-            if (ConversationUI* ui = UI()) ui->HideSubtitle(state.subtitle);
+            WithUI("HideSubtitle", [&](ConversationUI& ui) { ui.HideSubtitle(state.subtitle); });
         }
-        if (!Current(run)) break;
+        if (!live()) break;
         if (!state.npcResponses.empty()) {
             state = model_->Reach(*state.npcResponses.front().destinationEntry);
             continue;
@@ -160,23 +169,24 @@ Step ConversationRunner::Play(int run) {
         menu_ = state.pcResponses;
         chosen_.reset();
         const float timeout = kit_.displaySettings.subtitleSettings.responseTimeout;
-        if (ConversationUI* ui = UI()) ui->ShowResponses(state.subtitle, menu_, timeout);
+        WithUI("ShowResponses",
+               [&](ConversationUI& ui) { ui.ShowResponses(state.subtitle, menu_, timeout); });
         kit_.BroadcastResponseMenu(ResponsesToValue(menu_));
         const double until = world.time().time + timeout;
-        while (Current(run) && !chosen_) {
+        while (live() && !chosen_) {
             co_await NextFrame{};
             // A menu left alone past its time takes its first response.
             if (timeout > 0 && world.time().time >= until && !chosen_) chosen_ = menu_.front();
         }
-        if (ConversationUI* ui = UI()) ui->HideResponses();
+        WithUI("HideResponses", [](ConversationUI& ui) { ui.HideResponses(); });
         menu_.clear();
-        if (!Current(run) || !chosen_) break;
+        if (!live() || !chosen_) break;
         const Response picked = *chosen_;
         chosen_.reset();
         state = model_->Reach(*picked.destinationEntry);
     }
     if (run != run_) co_return;
-    if (ConversationUI* ui = UI()) ui->Close();
+    WithUI("Close", [](ConversationUI& ui) { ui.Close(); });
     TraceConversation("end");
     active_ = false;
     stopping_ = false;

@@ -8,6 +8,7 @@
 #include "kits/talkwork/ConversationUI.h"
 #include "kits/talkwork/Localization.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,6 +50,7 @@ private:
     bool LineWaitsForContinue(const ConversationState& state) const;
     bool LineEndsByTime(const ConversationState& state) const;
     ConversationUI* UI() const;
+    void WithUI(const char* what, const std::function<void(ConversationUI&)>& call);
     bool Current(int run) const { return active_ && run == run_ && !stopping_; }
     void TraceConversation(const char* event);
 
