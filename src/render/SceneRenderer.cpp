@@ -47,7 +47,6 @@ uniform vec4 uLightDir[8];   // xyz, cosine of the half cone
 uniform float uFog;
 void main() {
     vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
     vec3 base = pow(uColor.rgb, vec3(2.2));
     vec3 toEye = uCamPos - vWorld;
     float eyeDist = length(toEye);
