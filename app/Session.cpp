@@ -41,12 +41,15 @@ bool Session::Open(const RunOptions& o, const char* command,
         exitCode = 2;
         return false;
     }
-    std::string error;
-    prefs_ = o.memoryPrefs
-                 ? SqlitePrefs::OpenInMemory()
-                 : SqlitePrefs::Open(o.prefs.empty() ? DefaultPrefsPath() : o.prefs, &error);
+    // A store that cannot be used as it is does not stop the game: its preferences live in
+    // memory, and the warning (logged once the log has its sinks) says why and how to start a
+    // fresh store.
+    std::string prefsWarning;
+    prefs_ = o.memoryPrefs ? SqlitePrefs::OpenInMemory()
+                           : SqlitePrefs::OpenOrKeepInMemory(
+                                 o.prefs.empty() ? DefaultPrefsPath() : o.prefs, &prefsWarning);
     if (!prefs_) {
-        std::cerr << "gloam " << command << ": " << error << "\n";
+        std::cerr << "gloam " << command << ": the preferences cannot be kept even in memory\n";
         exitCode = 1;
         return false;
     }
@@ -86,6 +89,7 @@ bool Session::Open(const RunOptions& o, const char* command,
     if (!o.quiet) world.log().AddSink(&console_);
     world.log().AddSink(traceLog_.get());
     world.random().Seed(o.seed);
+    if (!prefsWarning.empty()) world.log().Warning(prefsWarning);
 
     if (beforeStart) beforeStart(engine);
     const std::string start = o.scene.empty() ? engine.game().sceneNames().front() : o.scene;

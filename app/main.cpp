@@ -90,11 +90,28 @@ int Check(const std::string& gameDir) {
 }
 
 int PrefsCommand(const std::string& path, const std::string& action, const std::string& key) {
+    const std::string file = path.empty() ? DefaultPrefsPath() : path;
     std::string error;
-    auto prefs = SqlitePrefs::Open(path.empty() ? DefaultPrefsPath() : path, &error);
-    if (!prefs) {
+    if (action == "delete-all") {
+        std::string movedTo;
+        auto fresh = SqlitePrefs::Reset(file, &error, &movedTo);
+        if (!fresh) {
+            std::cerr << "gloam prefs: " << error << "\n";
+            return 1;
+        }
+        if (!movedTo.empty())
+            std::cout << "gloam prefs: the store could not be used; it was moved to " << movedTo
+                      << " and a fresh store made\n";
+        else
+            std::cout << "gloam prefs: every key deleted\n";
+        return 0;
+    }
+    // A read-only store is still read; one that is not a usable store is reported.
+    SqlitePrefs::Refusal refusal = SqlitePrefs::Refusal::None;
+    auto prefs = SqlitePrefs::OpenOrKeepInMemory(file, &error, &refusal);
+    if (refusal != SqlitePrefs::Refusal::None) {
         std::cerr << "gloam prefs: " << error << "\n";
-        return 1;
+        if (refusal != SqlitePrefs::Refusal::Unwritable) return 1;
     }
     if (action == "list") {
         for (const std::string& k : prefs->Keys()) {
@@ -114,10 +131,6 @@ int PrefsCommand(const std::string& path, const std::string& action, const std::
             return 1;
         }
         std::cout << prefs->GetString(key) << "\n";
-    } else if (action == "delete-all") {
-        prefs->DeleteAll();
-        prefs->Save();
-        std::cout << "gloam prefs: every key deleted\n";
     }
     return 0;
 }
@@ -218,9 +231,10 @@ int main(int argc, char** argv) {
     auto* get = prefs->add_subcommand("get", "one key's value as text");
     get->add_option("KEY", prefsKey)->required();
     get->callback([&] { prefsAction = "get"; });
-    prefs->add_subcommand("delete-all", "delete every key")->callback([&] {
-        prefsAction = "delete-all";
-    });
+    prefs
+        ->add_subcommand("delete-all",
+                         "delete every key (a store that cannot be used is moved aside)")
+        ->callback([&] { prefsAction = "delete-all"; });
 
     std::string lexiconDir = GLOAM_CONTENT_DIR, lexiconName, lexiconCsv, lexiconAction;
     CLI::App* lexicon =

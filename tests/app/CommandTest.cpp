@@ -220,3 +220,27 @@ TEST(Command, AnInputScriptTooLargeToReadIsRefusedWithItsName) {
         std::string::npos)
         << r.out;
 }
+
+TEST(Command, ADamagedStoreDoesNotStopTheGameAndDeleteAllMovesItAside) {
+    TempDir d;
+    const std::string store = d / "prefs.sqlite";
+    const std::string bytes = "language=ru\nthis is not a preference store\n";
+    d.Write("prefs.sqlite", bytes);
+    Result run = Gloam("run " + kContent + " --frames 2 --prefs " + store);
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(run.out.find(store), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("gloam prefs --prefs " + store + " delete-all"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("1 warnings"), std::string::npos) << run.out;
+    Result list = Gloam("prefs --prefs " + store + " list");
+    EXPECT_EQ(list.code, 1) << list.out;
+
+    Result wipe = Gloam("prefs --prefs " + store + " delete-all");
+    EXPECT_EQ(wipe.code, 0) << wipe.out;
+    EXPECT_NE(wipe.out.find("moved to " + store + ".damaged-1"), std::string::npos) << wipe.out;
+    std::ifstream kept(store + ".damaged-1", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bytes);
+    EXPECT_EQ(Gloam("prefs --prefs " + store + " list").code, 0);
+    Result again = Gloam("run " + kContent + " --frames 2 --quiet --prefs " + store);
+    EXPECT_NE(again.out.find("0 warnings"), std::string::npos) << again.out;
+}

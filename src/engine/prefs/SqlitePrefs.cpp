@@ -3,13 +3,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <optional>
 #include <pwd.h>
+#include <stdio.h>
 #include <system_error>
 #include <type_traits>
 #include <unistd.h>
@@ -22,8 +26,6 @@ namespace {
 
 // PRAGMA application_id of our files ("GlmP"), so another program's SQLite file is recognised.
 constexpr int64_t kApplicationId = 0x476C6D50;
-// How long a write or a save waits for another process (such as `gloam prefs`) to let go.
-constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE prefs ("
@@ -147,10 +149,10 @@ template <class T> bool QueryOne(sqlite3* db, const char* sql, T* out, std::stri
     return rc == SQLITE_ROW;
 }
 
-enum class FileState { Fresh, Store, Refused };
+enum class FileState { Fresh, Store, Refused, Unavailable };
 
-// Decides, reading only, whether the open file is empty, one of our stores, or something that
-// must be left alone; for the last, says why in reason.
+// Decides, reading only, whether the open file is empty, one of our stores, something that must
+// be left alone (Refused) or cannot be read now (Unavailable, such as locked); says why in reason.
 FileState Inspect(sqlite3* db, bool checkIntegrity, std::string* reason) {
     int64_t applicationId = 0;
     int64_t userVersion = 0;
@@ -160,7 +162,9 @@ FileState Inspect(sqlite3* db, bool checkIntegrity, std::string* reason) {
         !QueryOne(db, "PRAGMA user_version", &userVersion, &detail) ||
         !QueryOne(db, "SELECT count(*) FROM sqlite_schema", &objects, &detail)) {
         *reason = "cannot be read (" + detail + ")";
-        return FileState::Refused;
+        const int code = sqlite3_errcode(db);
+        return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? FileState::Refused
+                                                               : FileState::Unavailable;
     }
     if (objects == 0 && applicationId == 0 && userVersion == 0) return FileState::Fresh;
     if (applicationId != kApplicationId) {
@@ -187,6 +191,36 @@ FileState Inspect(sqlite3* db, bool checkIntegrity, std::string* reason) {
     return FileState::Store;
 }
 
+std::string TooLarge() {
+    return "the key and value are larger than the " +
+           std::to_string(SqlitePrefs::kMaxValueBytes >> 20) +
+           " MB a preference may hold; the key keeps its value";
+}
+
+// A path as one word of a shell command line.
+std::string ShellWord(const std::string& text) {
+    const bool plain =
+        !text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                "0123456789/._-+:@") == std::string::npos;
+    if (plain) return text;
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Whether this process may write in the folder or the file: effective rights, so that a
+// privileged process that dropped them is told no too.
+bool MayWrite(const fs::path& path) {
+    return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool Locked(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 } // namespace
 
 void SqlitePrefs::ConnectionCloser::operator()(sqlite3* db) const {
@@ -197,11 +231,15 @@ void SqlitePrefs::StatementFinalizer::operator()(sqlite3_stmt* statement) const 
     sqlite3_finalize(statement);
 }
 
-std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& path, std::string* error) {
-    if (path.empty()) {
-        if (error) *error = "preference store: no file name given";
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& path, std::string* error,
+                                               Refusal* refusal) {
+    auto refuse = [&](Refusal why, const std::string& message) -> std::unique_ptr<SqlitePrefs> {
+        if (error) *error = message;
+        if (refusal) *refusal = why;
         return nullptr;
-    }
+    };
+    if (refusal) *refusal = Refusal::None;
+    if (path.empty()) return refuse(Refusal::Unavailable, "preference store: no file name given");
     std::error_code ec;
     fs::path file = fs::absolute(path, ec);
     if (ec) file = path;
@@ -209,28 +247,178 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const fs::path& path, std::string
     const fs::path folder = file.parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, ec);
-        if (ec) {
+        if (ec)
+            return refuse(Refusal::Unavailable,
+                          "preference store " + Quoted(name) + ": cannot create its folder " +
+                              Quoted(folder.string()) + " (" + ec.message() + ")");
+    }
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status))
+        return refuse(Refusal::Unavailable,
+                      "preference store " + Quoted(name) + " is a folder, not a file");
+    const bool exists = fs::exists(status);
+    if (exists && !fs::is_regular_file(status))
+        return refuse(Refusal::Unavailable, "preference store " + Quoted(name) +
+                                                " is not a regular file (a device or a pipe)");
+    // The write-ahead log and its index live beside the file, so a read-only folder makes the
+    // store read-only even when the file itself could be written.
+    if (!folder.empty() && !MayWrite(folder))
+        return refuse(Refusal::Unwritable, "preference store " + Quoted(name) +
+                                               " cannot be written (its folder " +
+                                               Quoted(folder.string()) + " is read-only)");
+    if (exists && !MayWrite(file))
+        return refuse(Refusal::Unwritable, "preference store " + Quoted(name) +
+                                               " cannot be written (the file is read-only)");
+    return OpenAt(name, false, error, refusal);
+}
+
+std::unique_ptr<SqlitePrefs>
+SqlitePrefs::OpenOrKeepInMemory(const fs::path& path, std::string* warning, Refusal* refusal) {
+    std::string error;
+    Refusal why = Refusal::None;
+    if (auto prefs = Open(path, &error, &why)) {
+        if (refusal) *refusal = why;
+        return prefs;
+    }
+    if (refusal) *refusal = why;
+    auto memory = OpenInMemory();
+    std::string message = error;
+    if (why == Refusal::Unwritable) {
+        std::string readError;
+        std::error_code ec;
+        const std::string file = fs::absolute(path, ec).string();
+        if (!fs::exists(file, ec) || memory->CopyFrom(file, &readError)) {
+            if (warning)
+                *warning = message + "; its preferences are read, and changes are kept in memory "
+                                     "this session only";
+            return memory;
+        }
+        message += "; reading it failed too (" + readError + ")";
+    }
+    message += "; preferences are kept in memory this session only";
+    if (why == Refusal::Unusable)
+        message += "; `gloam prefs --prefs " + ShellWord(path.string()) +
+                   " delete-all` moves the file aside and starts a fresh store";
+    if (warning) *warning = message;
+    return memory;
+}
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Reset(const fs::path& path, std::string* error,
+                                                std::string* movedTo) {
+    Refusal why = Refusal::None;
+    if (auto prefs = Open(path, error, &why)) {
+        prefs->DeleteAll();
+        if (!prefs->Flush()) {
             if (error)
-                *error = "preference store " + Quoted(name) + ": cannot create its folder " +
-                         Quoted(folder.string()) + " (" + ec.message() + ")";
+                *error = "preference store " + Quoted(prefs->Path()) +
+                         " is held by another process; nothing was deleted";
+            return nullptr;
+        }
+        prefs->Save();
+        return prefs;
+    }
+    if (why != Refusal::Unusable) return nullptr;
+    // Aside under the first free name; the log beside it goes too, or the fresh store would
+    // replay it.
+    std::error_code ec;
+    const std::string file = fs::absolute(path, ec).string();
+    std::string target;
+    for (int n = 1;; ++n) {
+        target = file + ".damaged-" + std::to_string(n);
+        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            break;
+        if (errno != EEXIST || n == 9999) {
+            if (error)
+                *error = "preference store " + Quoted(file) + " cannot be moved aside to " +
+                         Quoted(target) + " (" + std::strerror(errno) + ")";
             return nullptr;
         }
     }
-    if (fs::is_directory(file, ec)) {
-        if (error) *error = "preference store " + Quoted(name) + " is a folder, not a file";
-        return nullptr;
+    if (movedTo) *movedTo = target;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string from = file + suffix;
+        if (std::rename(from.c_str(), (target + suffix).c_str()) != 0 && errno != ENOENT) {
+            if (error)
+                *error = "preference store " + Quoted(file) + ": its log " + Quoted(from) +
+                         " cannot be moved aside (" + std::strerror(errno) + ")";
+            return nullptr;
+        }
     }
-    return OpenAt(name, false, error);
+    return Open(path, error);
+}
+
+bool SqlitePrefs::CopyFrom(const std::string& path, std::string* error) {
+    // Without write access the log index may not be creatable: the file is then read as it is
+    // on disk.
+    for (const bool immutable : {false, true}) {
+        std::string uri = "file:";
+        for (char c : path) {
+            if (c == '?' || c == '#' || c == '%') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+                uri += hex;
+            } else {
+                uri += c;
+            }
+        }
+        if (immutable) uri += "?immutable=1";
+        sqlite3* raw = nullptr;
+        const int rc =
+            sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        Connection db(raw);
+        if (rc != SQLITE_OK) {
+            *error = ErrorText(db.get(), rc);
+            continue;
+        }
+        sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxValueBytes));
+        std::string reason;
+        const FileState state = Inspect(db.get(), true, &reason);
+        if (state == FileState::Fresh) return true;
+        if (state != FileState::Store) {
+            *error = "the file " + reason;
+            if (state == FileState::Refused) return false;
+            continue;
+        }
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db.get(), "SELECT key, value FROM prefs", -1, &rows, nullptr) !=
+            SQLITE_OK) {
+            *error = sqlite3_errmsg(db.get());
+            sqlite3_finalize(rows);
+            continue;
+        }
+        Statement statement(rows);
+        int step;
+        while ((step = sqlite3_step(rows)) == SQLITE_ROW) {
+            const std::string key = ColumnText(rows, 0);
+            switch (sqlite3_column_type(rows, 1)) {
+            case SQLITE_INTEGER:
+                SetInt(key, sqlite3_column_int64(rows, 1));
+                break;
+            case SQLITE_FLOAT:
+                SetFloat(key, sqlite3_column_double(rows, 1));
+                break;
+            default:
+                SetString(key, ColumnText(rows, 1));
+                break;
+            }
+        }
+        if (step == SQLITE_DONE) return true;
+        *error = sqlite3_errmsg(db.get());
+        DeleteAll();
+    }
+    return false;
 }
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenInMemory() {
-    return OpenAt(":memory:", true, nullptr);
+    return OpenAt(":memory:", true, nullptr, nullptr);
 }
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool inMemory,
-                                                 std::string* error) {
+                                                 std::string* error, Refusal* refusal) {
+    Refusal kind = Refusal::Unavailable;
     auto refuse = [&](const std::string& problem) -> std::unique_ptr<SqlitePrefs> {
         if (error) *error = "preference store " + Quoted(path) + " " + problem;
+        if (refusal) *refusal = kind;
         return nullptr;
     };
 
@@ -239,13 +427,19 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return refuse("cannot be opened (" + ErrorText(db.get(), rc) + ")");
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
-    if (sqlite3_db_readonly(db.get(), "main") == 1)
+    // Opening may wait for another process's lock; the frames' writes wait far less (below).
+    sqlite3_busy_timeout(db.get(), kCloseWaitMs);
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxValueBytes));
+    if (sqlite3_db_readonly(db.get(), "main") == 1) {
+        kind = Refusal::Unwritable;
         return refuse("cannot be written (the file is read-only)");
+    }
 
     std::string reason;
     FileState state = Inspect(db.get(), !inMemory, &reason);
-    if (state == FileState::Refused) return refuse(reason + "; the file was left untouched");
+    if (state == FileState::Refused) kind = Refusal::Unusable;
+    if (state == FileState::Refused || state == FileState::Unavailable)
+        return refuse(reason + "; the file was left untouched");
 
     // Write-ahead logging keeps every committed write whole through a crash; the mode is kept in
     // the file. An in-memory database has no log to keep.
@@ -267,7 +461,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
         if (!Exec(db.get(), "BEGIN IMMEDIATE", &reason))
             return refuse("cannot be set up (" + reason + ")");
         state = Inspect(db.get(), false, &reason);
-        bool ok = state != FileState::Refused;
+        bool ok = state == FileState::Fresh || state == FileState::Store;
         if (ok && state == FileState::Fresh) {
             const std::string stamp = "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                       "; PRAGMA user_version=" + std::to_string(kSchemaVersion);
@@ -276,6 +470,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
         if (ok) ok = Exec(db.get(), "COMMIT", &reason);
         if (!ok) {
             Exec(db.get(), "ROLLBACK", nullptr);
+            if (state == FileState::Refused) kind = Refusal::Unusable;
             return refuse(state == FileState::Refused ? reason + "; the file was left untouched"
                                                       : "cannot be set up (" + reason + ")");
         }
@@ -283,6 +478,8 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
 
     std::unique_ptr<SqlitePrefs> prefs(new SqlitePrefs(std::move(db), path));
     if (!prefs->Prepare(&reason)) return refuse("cannot be read (" + reason + ")");
+    sqlite3_busy_timeout(prefs->db_.get(), kFrameWaitMs);
+    if (refusal) *refusal = Refusal::None;
     return prefs;
 }
 
@@ -319,7 +516,21 @@ bool SqlitePrefs::Prepare(std::string* error) {
 }
 
 SqlitePrefs::~SqlitePrefs() {
-    if (dirty_) Save();
+    sqlite3_busy_timeout(db_.get(), kCloseWaitMs);
+    if (PendingCount() > 0) {
+        const size_t count = PendingCount();
+        std::string reason;
+        if (!FlushPending(&reason)) {
+            Fail("closing", std::to_string(count) + " change(s) kept in memory could not be " +
+                                "written and are lost: " + reason);
+            return; // the lock that stopped them stops the checkpoint too
+        }
+    }
+    if (dirty_) {
+        std::string reason;
+        bool locked = false;
+        if (!Checkpoint(&reason, &locked)) Fail("saving", reason);
+    }
     // The statements are finalized, then the connection closes, which also removes the log.
 }
 
@@ -350,7 +561,11 @@ Prefs::Kind SqlitePrefs::Find(std::string_view key) const {
     const int rc = sqlite3_step(statement);
     if (rc == SQLITE_DONE) return Kind::Missing;
     if (rc != SQLITE_ROW) {
-        Fail("reading " + Quoted(key), ErrorText(db_.get(), rc));
+        Fail("reading " + Quoted(key), rc == SQLITE_TOOBIG
+                                           ? "the value is larger than the " +
+                                                 std::to_string(kMaxValueBytes >> 20) +
+                                                 " MB a preference may hold; it reads as missing"
+                                           : ErrorText(db_.get(), rc));
         return Kind::Missing;
     }
     switch (sqlite3_column_type(statement, 0)) {
@@ -365,16 +580,36 @@ Prefs::Kind SqlitePrefs::Find(std::string_view key) const {
     }
 }
 
+const SqlitePrefs::PendingValue* SqlitePrefs::PendingFor(std::string_view key) const {
+    static const PendingValue kDeleted;
+    if (PendingCount() == 0) return nullptr;
+    if (auto it = pending_.find(key); it != pending_.end()) return &it->second;
+    return pendingWipe_ ? &kDeleted : nullptr;
+}
+
 bool SqlitePrefs::HasKey(std::string_view key) const {
     return KindOf(key) != Kind::Missing;
 }
 
 Prefs::Kind SqlitePrefs::KindOf(std::string_view key) const {
+    if (const PendingValue* p = PendingFor(key)) return p->kind;
     ResetOnExit reset(select_.get());
     return Find(key);
 }
 
 std::string SqlitePrefs::GetString(std::string_view key) const {
+    if (const PendingValue* p = PendingFor(key)) {
+        switch (p->kind) {
+        case Kind::Text:
+            return p->text;
+        case Kind::Int:
+            return std::to_string(p->integer);
+        case Kind::Float:
+            return FloatToText(p->real);
+        case Kind::Missing:
+            return {};
+        }
+    }
     ResetOnExit reset(select_.get());
     switch (Find(key)) {
     case Kind::Text:
@@ -390,6 +625,18 @@ std::string SqlitePrefs::GetString(std::string_view key) const {
 }
 
 int64_t SqlitePrefs::GetInt(std::string_view key) const {
+    if (const PendingValue* p = PendingFor(key)) {
+        switch (p->kind) {
+        case Kind::Text:
+            return TextToInt(p->text);
+        case Kind::Int:
+            return p->integer;
+        case Kind::Float:
+            return TruncateToInt(p->real);
+        case Kind::Missing:
+            return 0;
+        }
+    }
     ResetOnExit reset(select_.get());
     switch (Find(key)) {
     case Kind::Text:
@@ -405,6 +652,18 @@ int64_t SqlitePrefs::GetInt(std::string_view key) const {
 }
 
 double SqlitePrefs::GetFloat(std::string_view key) const {
+    if (const PendingValue* p = PendingFor(key)) {
+        switch (p->kind) {
+        case Kind::Text:
+            return TextToFloat(p->text);
+        case Kind::Int:
+            return static_cast<double>(p->integer);
+        case Kind::Float:
+            return p->real;
+        case Kind::Missing:
+            return 0.0;
+        }
+    }
     ResetOnExit reset(select_.get());
     switch (Find(key)) {
     case Kind::Text:
@@ -422,31 +681,117 @@ double SqlitePrefs::GetFloat(std::string_view key) const {
 std::vector<std::string> SqlitePrefs::Keys() const {
     ResetOnExit reset(keys_.get());
     std::vector<std::string> keys;
-    int rc;
-    while ((rc = sqlite3_step(keys_.get())) == SQLITE_ROW)
-        keys.push_back(ColumnText(keys_.get(), 0));
-    if (rc != SQLITE_DONE) Fail("listing the keys", ErrorText(db_.get(), rc));
-    return keys;
+    if (!pendingWipe_) {
+        int rc;
+        while ((rc = sqlite3_step(keys_.get())) == SQLITE_ROW)
+            keys.push_back(ColumnText(keys_.get(), 0));
+        if (rc != SQLITE_DONE) Fail("listing the keys", ErrorText(db_.get(), rc));
+    }
+    if (pending_.empty()) return keys;
+    // The changes kept in memory, merged in; both lists are in byte order already.
+    std::vector<std::string> merged;
+    auto file = keys.begin();
+    for (const auto& [key, value] : pending_) {
+        for (; file != keys.end() && *file < key; ++file)
+            merged.push_back(std::move(*file));
+        if (file != keys.end() && *file == key) ++file;
+        if (value.kind != Kind::Missing) merged.push_back(key);
+    }
+    for (; file != keys.end(); ++file)
+        merged.push_back(std::move(*file));
+    return merged;
 }
 
-bool SqlitePrefs::Write(std::string_view what, sqlite3_stmt* statement) {
+SqlitePrefs::WriteResult SqlitePrefs::Write(std::string_view what, sqlite3_stmt* statement) {
     ResetOnExit resetStatement(statement);
-    auto stepOnce = [this](sqlite3_stmt* s, std::string* reason) {
+    int failed = SQLITE_OK;
+    auto stepOnce = [&](sqlite3_stmt* s) {
         const int rc = sqlite3_step(s);
-        if (rc != SQLITE_DONE && reason) *reason = ErrorText(db_.get(), rc);
         sqlite3_reset(s);
+        if (rc != SQLITE_DONE) failed = rc;
         return rc == SQLITE_DONE;
     };
-    std::string reason;
-    if (!stepOnce(begin_.get(), &reason)) {
-        Fail(what, reason);
+    if (!stepOnce(begin_.get())) {
+        if (Locked(failed)) return WriteResult::Locked;
+        Fail(what, ErrorText(db_.get(), failed));
+        return WriteResult::Failed;
+    }
+    if (stepOnce(statement) && stepOnce(commit_.get())) return WriteResult::Done;
+    const std::string reason = failed == SQLITE_TOOBIG ? TooLarge() : ErrorText(db_.get(), failed);
+    // Some errors (a full disk, an I/O error) have already rolled the transaction back.
+    if (!sqlite3_get_autocommit(db_.get())) {
+        const int keep = failed;
+        stepOnce(rollback_.get());
+        failed = keep;
+    }
+    if (Locked(failed)) return WriteResult::Locked;
+    Fail(what, reason);
+    return WriteResult::Failed;
+}
+
+bool SqlitePrefs::WriteOrKeep(std::string_view what, sqlite3_stmt* bound, std::string_view key,
+                              const std::function<PendingValue()>& make) {
+    if (PendingCount() == 0) {
+        const WriteResult result = Write(what, bound);
+        if (result == WriteResult::Done) return true;
+        if (result == WriteResult::Failed) return false;
+    } else {
+        // Earlier changes wait for the lock: this one waits behind them, unwritten.
+        sqlite3_reset(bound);
+        sqlite3_clear_bindings(bound);
+    }
+    if (PendingCount() == 0) {
+        pendingSeconds_ = 0.0;
+        retryIn_ = kRetrySeconds;
+        lockReported_ = false;
+    }
+    pending_.insert_or_assign(std::string(key), make());
+    return true;
+}
+
+bool SqlitePrefs::FlushPending(std::string* reason) {
+    if (PendingCount() == 0) return true;
+    int failed = SQLITE_OK;
+    auto stepOnce = [&](sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc != SQLITE_DONE) failed = rc;
+        return rc == SQLITE_DONE;
+    };
+    bool ok = stepOnce(begin_.get());
+    if (ok && pendingWipe_) ok = stepOnce(deleteAll_.get());
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        const PendingValue& v = it->second;
+        sqlite3_stmt* statement = v.kind == Kind::Missing ? deleteKey_.get() : upsert_.get();
+        BindText(statement, 1, it->first);
+        if (v.kind == Kind::Text) BindText(statement, 2, v.text);
+        if (v.kind == Kind::Int) sqlite3_bind_int64(statement, 2, v.integer);
+        if (v.kind == Kind::Float) sqlite3_bind_double(statement, 2, v.real);
+        ok = stepOnce(statement);
+    }
+    if (ok) ok = stepOnce(commit_.get());
+    if (!ok) {
+        if (reason) *reason = ErrorText(db_.get(), failed);
+        if (!sqlite3_get_autocommit(db_.get())) {
+            sqlite3_step(rollback_.get());
+            sqlite3_reset(rollback_.get());
+        }
         return false;
     }
-    if (stepOnce(statement, &reason) && stepOnce(commit_.get(), &reason)) return true;
-    // Some errors (a full disk, an I/O error) have already rolled the transaction back.
-    if (!sqlite3_get_autocommit(db_.get())) stepOnce(rollback_.get(), nullptr);
-    Fail(what, reason);
-    return false;
+    pending_.clear();
+    pendingWipe_ = false;
+    if (!dirty_) unsavedSeconds_ = 0.0;
+    dirty_ = true;
+    return true;
+}
+
+bool SqlitePrefs::Flush(int waitMs) {
+    sqlite3_busy_timeout(db_.get(), waitMs);
+    std::string reason;
+    const bool ok = FlushPending(&reason);
+    sqlite3_busy_timeout(db_.get(), kFrameWaitMs);
+    return ok;
 }
 
 void SqlitePrefs::Committed(std::string_view event, std::string_view key, Kind kind,
@@ -457,16 +802,24 @@ void SqlitePrefs::Committed(std::string_view event, std::string_view key, Kind k
 }
 
 void SqlitePrefs::SetString(std::string_view key, std::string_view value) {
+    if (static_cast<int64_t>(key.size() + value.size()) > kMaxValueBytes) {
+        Fail("setting " + Quoted(key), TooLarge());
+        return;
+    }
     BindText(upsert_.get(), 1, key);
     BindText(upsert_.get(), 2, value);
-    if (Write("setting " + Quoted(key), upsert_.get()))
+    if (WriteOrKeep("setting " + Quoted(key), upsert_.get(), key, [&] {
+            return PendingValue{Kind::Text, std::string(value)};
+        }))
         Committed("prefs.set", key, Kind::Text, value);
 }
 
 void SqlitePrefs::SetInt(std::string_view key, int64_t value) {
     BindText(upsert_.get(), 1, key);
     sqlite3_bind_int64(upsert_.get(), 2, value);
-    if (Write("setting " + Quoted(key), upsert_.get()))
+    if (WriteOrKeep("setting " + Quoted(key), upsert_.get(), key, [&] {
+            return PendingValue{Kind::Int, {}, value};
+        }))
         Committed("prefs.set", key, Kind::Int, std::to_string(value));
 }
 
@@ -477,36 +830,81 @@ void SqlitePrefs::SetFloat(std::string_view key, double value) {
     }
     BindText(upsert_.get(), 1, key);
     sqlite3_bind_double(upsert_.get(), 2, value);
-    if (Write("setting " + Quoted(key), upsert_.get()))
+    if (WriteOrKeep("setting " + Quoted(key), upsert_.get(), key, [&] {
+            return PendingValue{Kind::Float, {}, 0, value};
+        }))
         Committed("prefs.set", key, Kind::Float, FloatToText(value));
 }
 
 void SqlitePrefs::DeleteKey(std::string_view key) {
     BindText(deleteKey_.get(), 1, key);
-    if (Write("deleting " + Quoted(key), deleteKey_.get()))
+    if (WriteOrKeep("deleting " + Quoted(key), deleteKey_.get(), key,
+                    [] { return PendingValue{}; }))
         Committed("prefs.delete", key, Kind::Missing, {});
 }
 
 void SqlitePrefs::DeleteAll() {
-    if (Write("deleting all keys", deleteAll_.get()))
-        Committed("prefs.delete_all", {}, Kind::Missing, {});
+    bool kept = PendingCount() > 0;
+    if (!kept) {
+        const WriteResult result = Write("deleting all keys", deleteAll_.get());
+        if (result == WriteResult::Failed) return;
+        if (result == WriteResult::Locked) {
+            kept = true;
+            pendingSeconds_ = 0.0;
+            retryIn_ = kRetrySeconds;
+            lockReported_ = false;
+        }
+    }
+    if (kept) {
+        // Whatever waited before it is deleted with the rest.
+        pending_.clear();
+        pendingWipe_ = true;
+    }
+    Committed("prefs.delete_all", {}, Kind::Missing, {});
 }
 
-void SqlitePrefs::Save() {
+bool SqlitePrefs::Checkpoint(std::string* reason, bool* locked) {
     // TRUNCATE copies the whole log into the database file, syncs both and empties the log;
     // on an in-memory store it does nothing.
     const int rc =
         sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        Fail("saving", ErrorText(db_.get(), rc));
-        return;
+        *locked = Locked(rc);
+        *reason = ErrorText(db_.get(), rc);
+        return false;
     }
     dirty_ = false;
     unsavedSeconds_ = 0.0;
+    return true;
+}
+
+void SqlitePrefs::Save() {
+    std::string reason;
+    if (PendingCount() > 0 && !FlushPending(&reason)) return; // Tick tries again
+    bool locked = false;
+    // Another process reading or writing the file only delays the checkpoint: every commit is
+    // already in the log, and Tick tries again an interval later.
+    if (!Checkpoint(&reason, &locked) && !locked) Fail("saving", reason);
 }
 
 void SqlitePrefs::Tick(double realSeconds) {
-    if (!dirty_ || !(realSeconds > 0.0)) return;
+    if (!(realSeconds > 0.0)) return;
+    if (PendingCount() > 0) {
+        pendingSeconds_ += realSeconds;
+        retryIn_ -= realSeconds;
+        if (retryIn_ <= 0.0) {
+            retryIn_ = kRetrySeconds;
+            const size_t count = PendingCount();
+            std::string reason;
+            if (!FlushPending(&reason) && !lockReported_ && pendingSeconds_ >= kLockReportSeconds) {
+                lockReported_ = true;
+                Fail("writing " + std::to_string(count) + " change(s)",
+                     reason + "; another process holds the file; they are kept in memory and "
+                              "tried again");
+            }
+        }
+    }
+    if (!dirty_) return;
     unsavedSeconds_ += realSeconds;
     if (unsavedSeconds_ < kSaveIntervalSeconds) return;
     // A failed save is tried again one interval later, not every frame.

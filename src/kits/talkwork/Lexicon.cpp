@@ -1,9 +1,9 @@
 // Text tables: lookup with the default-language rule, and their JSON file form.
 #include "kits/talkwork/Lexicon.h"
 
+#include "host/FileText.h"
 #include "host/JsonText.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -168,10 +168,9 @@ LexiconLoadResult LoadLexiconFile(const std::filesystem::path& gameDirectory,
             {shown, "", "not found in the game folder " + gameDirectory.string()});
         return result;
     }
-    std::ifstream in(full, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        result.problems.push_back({shown, "", "cannot be read"});
+    std::string text, why;
+    if (!ReadWholeFile(full, kMaxContentFileBytes, text, why)) {
+        result.problems.push_back({shown, "", why});
         return result;
     }
     return ParseLexicon(text, shown);

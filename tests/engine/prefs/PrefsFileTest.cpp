@@ -16,23 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// Runs SQL on a file with SQLite itself, as another program would.
-void RunSql(const fs::path& file, const char* sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
-void MakeStore(const fs::path& file) {
-    auto prefs = test::OpenOrFail(file);
-    ASSERT_NE(prefs, nullptr);
-    for (int i = 0; i < 200; ++i)
-        prefs->SetString("key" + std::to_string(i), std::string(500, 'v'));
-}
+using test::MakeStore;
+using test::RunSql;
 
 struct UnusableFile {
     const char* name;
@@ -95,12 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"damaged_store",
                      [](const fs::path& f) {
                          MakeStore(f);
-                         // Scribble over the pages after the first, where the keys live.
-                         std::string bytes = test::ReadBytes(f);
-                         ASSERT_GT(bytes.size(), 3 * 4096u);
-                         for (size_t i = 4096; i < bytes.size(); i += 3)
-                             bytes[i] = '\x5a';
-                         test::WriteBytes(f, bytes);
+                         test::Damage(f);
                      },
                      "damaged"}),
     test::CaseName());
