@@ -3,6 +3,7 @@
 
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
+#include "host/FileText.h"
 #include "kits/talkwork/Lexicon.h"
 #include "kits/talkwork/LexiconCsv.h"
 
@@ -235,14 +236,12 @@ int ImportLexicon(const std::string& gameDir, const std::string& name, const std
     Diagnostics diag;
     const PlainAsset* asset = LexiconAsset(game, gameDir, name, "import", diag);
     if (!asset) return 1;
-    std::ifstream in(csvFile, std::ios::binary);
-    if (!in) {
-        std::cerr << "gloam lexicon import: can't read '" << csvFile << "'\n";
+    std::string text, why;
+    if (!ReadWholeFile(csvFile, kMaxContentFileBytes, text, why)) {
+        std::cerr << "gloam lexicon import: can't read '" << csvFile << "': " << why << "\n";
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto table = talkwork::LexiconFromCsv(text.str());
+    auto table = talkwork::LexiconFromCsv(text);
     if (!table) {
         std::cerr << "gloam lexicon import: " << csvFile << ": " << table.error
                   << "; nothing changed\n";
