@@ -1,4 +1,5 @@
-// The store's file: where it lives, what it refuses to open, and when writes reach it.
+// The store's file: where it lives, what it refuses to open (and what the game and a reset do
+// with such a file), and when writes reach it.
 #include "engine/prefs/PrefsTestFiles.h"
 #include "engine/prefs/SqlitePrefs.h"
 
@@ -43,6 +44,43 @@ TEST_P(PrefsUnusableFile, IsRefusedWithAMessageNamingItAndLeftUntouched) {
     EXPECT_THAT(error, HasSubstr(GetParam().problem));
     EXPECT_THAT(error, HasSubstr("left untouched"));
     EXPECT_EQ(test::ReadBytes(file), before);
+}
+
+TEST_P(PrefsUnusableFile, TheGameKeepsItsPreferencesInMemoryAndSaysHowToStartAfresh) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    GetParam().make(file);
+    const std::string before = test::ReadBytes(file);
+    {
+        std::string warning;
+        auto prefs = SqlitePrefs::OpenOrKeepInMemory(file, &warning);
+        ASSERT_NE(prefs, nullptr);
+        EXPECT_THAT(warning, HasSubstr(file.string()));
+        EXPECT_THAT(warning, HasSubstr("kept in memory"));
+        EXPECT_THAT(warning, HasSubstr("gloam prefs --prefs " + file.string() + " delete-all"));
+        prefs->SetString("Language", "ru");
+        EXPECT_EQ(prefs->GetString("Language"), "ru");
+    }
+    EXPECT_EQ(test::ReadBytes(file), before) << "the file was written";
+}
+
+TEST_P(PrefsUnusableFile, ResetMovesTheFileAsideWithItsBytesAndStartsAFreshStore) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    test::WriteBytes(folder / "prefs.sqlite.damaged-1", "an earlier one");
+    GetParam().make(file);
+    const std::string before = test::ReadBytes(file);
+
+    std::string error, movedTo;
+    auto fresh = SqlitePrefs::Reset(file, &error, &movedTo);
+    ASSERT_NE(fresh, nullptr) << error;
+    EXPECT_EQ(movedTo, (folder / "prefs.sqlite.damaged-2").string());
+    EXPECT_EQ(test::ReadBytes(movedTo), before);
+    EXPECT_EQ(test::ReadBytes(folder / "prefs.sqlite.damaged-1"), "an earlier one");
+    EXPECT_TRUE(fresh->Keys().empty());
+    fresh->SetString("Language", "en");
+    fresh.reset();
+    EXPECT_EQ(test::OpenOrFail(file)->GetString("Language"), "en");
 }
 
 INSTANTIATE_TEST_SUITE_P(

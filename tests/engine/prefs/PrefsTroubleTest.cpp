@@ -1,6 +1,5 @@
-// A store the game cannot use as it is: damaged or foreign (kept in memory, moved aside on
-// reset), read-only (read, never written), locked by another process (changes wait in memory),
-// and values too large to hold.
+// A store the game cannot use as it is: reset when usable, read-only (read, never written),
+// locked by another process (changes wait in memory), and values too large to hold.
 #include "engine/prefs/PrefsTestFiles.h"
 #include "engine/prefs/SqlitePrefs.h"
 
@@ -18,72 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct BadStore {
-    const char* name;
-    std::function<void(const fs::path&)> make;
-};
-
-void PrintTo(const BadStore& row, std::ostream* out) {
-    *out << row.name;
-}
-
-const BadStore kBadStores[] = {
-    {"text_file", [](const fs::path& f) { test::WriteBytes(f, "language=ru\n"); }},
-    {"damaged_store",
-     [](const fs::path& f) {
-         test::MakeStore(f);
-         test::Damage(f);
-     }},
-    {"another_programs_database",
-     [](const fs::path& f) { test::RunSql(f, "CREATE TABLE users (name TEXT);"); }},
-    {"store_from_a_newer_build",
-     [](const fs::path& f) {
-         test::MakeStore(f);
-         test::RunSql(f, "PRAGMA user_version = 2;");
-     }},
-};
-
-class PrefsBadStore : public ::testing::TestWithParam<BadStore> {};
-
-TEST_P(PrefsBadStore, TheGameKeepsItsPreferencesInMemoryAndSaysHowToStartAfresh) {
-    test::ScratchFolder folder;
-    const fs::path file = folder / "prefs.sqlite";
-    GetParam().make(file);
-    const std::string before = test::ReadBytes(file);
-    {
-        std::string warning;
-        auto prefs = SqlitePrefs::OpenOrKeepInMemory(file, &warning);
-        ASSERT_NE(prefs, nullptr);
-        EXPECT_THAT(warning, HasSubstr(file.string()));
-        EXPECT_THAT(warning, HasSubstr("kept in memory"));
-        EXPECT_THAT(warning, HasSubstr("gloam prefs --prefs " + file.string() + " delete-all"));
-        prefs->SetString("Language", "ru");
-        EXPECT_EQ(prefs->GetString("Language"), "ru");
-    }
-    EXPECT_EQ(test::ReadBytes(file), before) << "the file was written";
-}
-
-TEST_P(PrefsBadStore, ResetMovesTheFileAsideWithItsBytesAndStartsAFreshStore) {
-    test::ScratchFolder folder;
-    const fs::path file = folder / "prefs.sqlite";
-    test::WriteBytes(folder / "prefs.sqlite.damaged-1", "an earlier one");
-    GetParam().make(file);
-    const std::string before = test::ReadBytes(file);
-
-    std::string error, movedTo;
-    auto fresh = SqlitePrefs::Reset(file, &error, &movedTo);
-    ASSERT_NE(fresh, nullptr) << error;
-    EXPECT_EQ(movedTo, (folder / "prefs.sqlite.damaged-2").string());
-    EXPECT_EQ(test::ReadBytes(movedTo), before);
-    EXPECT_EQ(test::ReadBytes(folder / "prefs.sqlite.damaged-1"), "an earlier one");
-    EXPECT_TRUE(fresh->Keys().empty());
-    fresh->SetString("Language", "en");
-    fresh.reset();
-    EXPECT_EQ(test::OpenOrFail(file)->GetString("Language"), "en");
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, PrefsBadStore, ::testing::ValuesIn(kBadStores), test::CaseName());
 
 TEST(PrefsReset, AUsableStoreLosesEveryKeyAndStaysWhereItIs) {
     test::ScratchFolder folder;
