@@ -61,6 +61,9 @@ public:
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         if (active_) syscall(SYS_capset, &header, saved_);
     }
+    // False when this thread still writes everywhere (root, and the rights could not be put
+    // aside): a test of read-only files then has nothing to show.
+    bool Effective() const { return active_ || geteuid() != 0; }
     WithoutPermissionOverrides(const WithoutPermissionOverrides&) = delete;
     WithoutPermissionOverrides& operator=(const WithoutPermissionOverrides&) = delete;
 

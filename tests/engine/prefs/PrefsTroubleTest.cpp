@@ -57,6 +57,7 @@ TEST_P(PrefsReadOnly, TheStoreIsReadAndNeverWrittenWithAWarning) {
     GetParam().lock(folder, file);
     {
         test::WithoutPermissionOverrides asAPlainUser;
+        if (!asAPlainUser.Effective()) GTEST_SKIP() << "root's file rights cannot be put aside";
         std::string warning;
         auto prefs = SqlitePrefs::OpenOrKeepInMemory(file, &warning);
         ASSERT_NE(prefs, nullptr);
