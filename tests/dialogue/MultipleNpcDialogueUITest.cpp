@@ -2,6 +2,7 @@
 // the player's panel cleared by a response menu.
 #include "dialogue/MultipleNpcDialogueUI.h"
 #include "DialogueScenes.h"
+#include "host/Gui.h"
 
 namespace gloam::test {
 namespace {
@@ -115,6 +116,20 @@ TEST(MultipleNpcDialogueUI, AnEmptyLineClearsAndHidesItsPanelButSetsThePortrait)
     EXPECT_FALSE(g.Obj("/UI/Panel/Npc").activeSelf());
     EXPECT_EQ(g.Get<SubtitlePanel>("/UI/Panel/Npc").text(), "");
     EXPECT_EQ(g.Events("portrait").back()["image"], "face_warden");
+}
+
+TEST(MultipleNpcDialogueUI, ShownPanelsAndPortraitsAreDrawnInTheGUIPasses) {
+    TestGame g(RegisterDialogue);
+    StartRoom(g, ThreeVoices());
+    Begin(g);
+    g.Step();
+    std::vector<std::string> texts, textures;
+    for (const GuiDrawCommand& c : g.world().gui().drawList().commands) {
+        if (!c.text.empty()) texts.push_back(c.text);
+        if (!c.texture.empty()) textures.push_back(c.texture);
+    }
+    EXPECT_THAT(texts, testing::IsSupersetOf({"Warden", "Halt."}));
+    EXPECT_THAT(textures, testing::ElementsAre("face_warden"));
 }
 
 } // namespace

@@ -26,18 +26,20 @@ bool ConversationModel::IsPlayerActor(const std::string& actor) const {
     return info && info->isPlayer;
 }
 
+std::string ConversationModel::Where(const DialogueEntry& entry) const {
+    return "entry " + std::to_string(entry.id) + " of conversation \"" + conversation_.title + "\"";
+}
+
 bool ConversationModel::ConditionHolds(const DialogueEntry& entry) {
     if (entry.condition.empty()) return true;
     if (!store_) return false;
-    const auto value =
-        store_->Evaluate(entry.condition, "condition of entry " + std::to_string(entry.id) +
-                                              " of \"" + conversation_.title + "\"");
-    return value && !value->IsNil() && !(value->IsBool() && !value->AsBool());
+    return store_->EvaluateCondition(entry.condition, "the condition of " + Where(entry));
 }
 
 ConversationState ConversationModel::Reach(const DialogueEntry& entry) {
     ConversationState state;
-    if (!entry.script.empty() && store_) store_->RunText(entry.script);
+    if (!entry.script.empty() && store_)
+        store_->RunScript(entry.script, "the script of " + Where(entry));
 
     // An entry without any text (the start entry, a junction) shows no line; a player's
     // entry written with a menu text only shows that.

@@ -70,6 +70,8 @@ public:
 private:
     std::string Text(const LocalizedText& text) const;
     bool IsPlayerActor(const std::string& actor) const;
+    // "entry 4 of conversation \"Talk\"", for messages.
+    std::string Where(const DialogueEntry& entry) const;
 
     const ConversationDatabase& database_;
     const Conversation& conversation_;
