@@ -126,5 +126,21 @@ TEST(ConversationRunner, LeavingTheSceneEndsTheConversationWithItsUI) {
     EXPECT_EQ(Lines(g), (std::vector<std::string>{"One."}));
 }
 
+TEST(ConversationRunner, AResponseMenuLeftPastItsTimeoutTakesItsFirstResponse) {
+    TestGame g(RegisterDialogue);
+    json entries = json::array({{{"id", 0}, {"links", {1}}}, Line(1, "Quick.", {2, 3})});
+    for (int id : {2, 3})
+        entries.push_back({{"id", id},
+                           {"actor", "Player"},
+                           {"dialogueText", "Answer " + std::to_string(id) + "."}});
+    StartRoom(g, Conversation(entries));
+    Kit(g).displaySettings.subtitleSettings.responseTimeout = 1;
+    Begin(g);
+    g.StepSeconds(2.5);
+    EXPECT_EQ(Lines(g), (std::vector<std::string>{"Quick."}));
+    g.StepSeconds(1);
+    EXPECT_EQ(Lines(g), (std::vector<std::string>{"Quick.", "Answer 2."}));
+}
+
 } // namespace
 } // namespace gloam::test
