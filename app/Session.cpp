@@ -119,7 +119,7 @@ bool Session::Finish(const RunOptions& o, const char* command) {
     prefs_->Save();
     if (o.dump.empty()) return true;
     std::ofstream out(o.dump, std::ios::trunc);
-    out << JsonText(DumpWorld(engine_->world()), 2) << '\n';
+    WriteDump(engine_->world(), out);
     if (!out) {
         std::cerr << "gloam " << command << ": can't write the dump file '" << o.dump << "'\n";
         exitCode = 2;

@@ -12,33 +12,69 @@ static json V(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
 
+static json DumpObject(GameObject& o) {
+    json comps = json::array();
+    for (auto& c : o.components()) {
+        JsonWriter w;
+        c->Visit(w);
+        json entry = {{"type", c->TypeName()}, {"enabled", c->enabled()}};
+        for (auto& [k, v] : w.result.items())
+            entry[k] = v;
+        comps.push_back(std::move(entry));
+    }
+    return {{"path", o.Path()},
+            {"active", o.activeSelf()},
+            {"activeInHierarchy", o.activeInHierarchy()},
+            {"tag", o.tag()},
+            {"layer", o.layer()},
+            {"position", V(o.transform().position())},
+            {"rotation", V(o.transform().eulerAngles())},
+            {"scale", V(o.transform().lossyScale())},
+            {"components", std::move(comps)}};
+}
+
 nlohmann::json DumpWorld(World& world) {
     json objects = json::array();
-    world.ForEachObject([&](GameObject& o) {
-        json comps = json::array();
-        for (auto& c : o.components()) {
-            JsonWriter w;
-            c->Visit(w);
-            json entry = {{"type", c->TypeName()}, {"enabled", c->enabled()}};
-            for (auto& [k, v] : w.result.items())
-                entry[k] = v;
-            comps.push_back(std::move(entry));
-        }
-        objects.push_back({{"path", o.Path()},
-                           {"active", o.activeSelf()},
-                           {"activeInHierarchy", o.activeInHierarchy()},
-                           {"tag", o.tag()},
-                           {"layer", o.layer()},
-                           {"position", V(o.transform().position())},
-                           {"rotation", V(o.transform().eulerAngles())},
-                           {"scale", V(o.transform().lossyScale())},
-                           {"components", std::move(comps)}});
-    });
+    world.ForEachObject([&](GameObject& o) { objects.push_back(DumpObject(o)); });
     return {{"scene", world.scenes().ActiveSceneName()},
             {"frame", world.time().frameCount},
             {"time", world.time().time},
             {"objects", std::move(objects)},
             {"prefs", DumpPrefs(world)}};
+}
+
+// JsonText of a value written at a depth of `indent` spaces inside an indented document.
+static void WriteNested(std::ostream& out, const json& j, unsigned indent) {
+    std::string text;
+    auto dump = [&](const json& value) {
+        text.clear();
+        nlohmann::detail::serializer<json> s(nlohmann::detail::output_adapter<char>(text), ' ',
+                                             nlohmann::detail::error_handler_t::strict);
+        s.dump(value, true, false, 2, indent);
+    };
+    try {
+        dump(j);
+    } catch (const json::type_error&) {
+        dump(json::parse(JsonText(j))); // the escaped text, as JsonText writes it
+    }
+    out << text;
+}
+
+// The same text as JsonText(DumpWorld(world), 2), written one object at a time, so that the
+// dump of a large scene holds one object's JSON at once rather than the whole document's.
+void WriteDump(World& world, std::ostream& out) {
+    out << "{\n  \"frame\": " << json(world.time().frameCount).dump() << ",\n  \"objects\": [";
+    bool first = true;
+    world.ForEachObject([&](GameObject& o) {
+        out << (first ? "\n    " : ",\n    ");
+        first = false;
+        WriteNested(out, DumpObject(o), 4);
+    });
+    out << (first ? "]" : "\n  ]") << ",\n  \"prefs\": ";
+    WriteNested(out, DumpPrefs(world), 2);
+    out << ",\n  \"scene\": ";
+    WriteNested(out, world.scenes().ActiveSceneName(), 2);
+    out << ",\n  \"time\": " << json(world.time().time).dump() << "\n}\n";
 }
 
 nlohmann::json DumpPrefs(World& world) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,8 @@ class World;
 
 nlohmann::json DumpWorld(World& world);
 nlohmann::json DumpPrefs(World& world);
+// Writes DumpWorld's text (indented by two) followed by a line end.
+void WriteDump(World& world, std::ostream& out);
 
 // JSON text of j that never throws: keys and strings that are not UTF-8 (a script may store any
 // bytes) are written with each stray byte as the four characters \xNN, the rest as it is.

@@ -1,0 +1,161 @@
+// Generated levels of many copies of one kind of object (crates, doors, walls, lamps, or a mix
+// of the four) on a grid over one floor, with a player and an enemy: the game folder that the
+// level-scale benchmark loads and that scripts/gen-level writes for whole-run timings.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace gloam::bench {
+
+enum class LevelKind { Crate, Door, Wall, Lamp, Mix };
+
+inline bool ParseLevelKind(std::string_view name, LevelKind& kind) {
+    static constexpr std::pair<std::string_view, LevelKind> kinds[] = {
+        {"crate", LevelKind::Crate}, {"door", LevelKind::Door}, {"wall", LevelKind::Wall},
+        {"lamp", LevelKind::Lamp},   {"mix", LevelKind::Mix}};
+    for (auto& [n, k] : kinds)
+        if (n == name) {
+            kind = k;
+            return true;
+        }
+    return false;
+}
+
+inline constexpr float kLevelSpacing = 1.5f;
+
+inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
+    using nlohmann::json;
+    const std::string name = "Obj" + std::to_string(i);
+    switch (kind) {
+    case LevelKind::Crate:
+        // Resting on the floor from the start, so the level settles at once.
+        return {{"name", name},
+                {"tag", "Wood"},
+                {"position", {x, 0.25, z}},
+                {"components",
+                 {{{"type", "RigidBody"}, {"mass", 1}},
+                  {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
+                  {{"type", "AudioSource"}, {"playOnAwake", false}},
+                  {{"type", "mn_FallingObject"},
+                   {"m_Persistence", 1},
+                   {"m_BounceSounds", {"crate_thud"}}}}}};
+    case LevelKind::Door:
+        return {{"name", name},
+                {"position", {x, 1, z}},
+                {"components",
+                 {{{"type", "BoxCollider"}, {"size", {1, 2, 0.1}}},
+                  {{"type", "AudioSource"}, {"playOnAwake", false}},
+                  {{"type", "Animation"},
+                   {"clips", {"door_open", "door_close"}},
+                   {"playAutomatically", false}},
+                  {{"type", "AnimationDoorScript"},
+                   {"interactType", "Normal"},
+                   {"PlayerTag", {{"PlayerTagStr", "Player"}, {"OpenDoor", true}, {"CloseDoor", true}}},
+                   {"DistancePlayer", 1},
+                   {"EnemyTag", {{{"EnemyTagStr", "Enemy"}, {"OpenDoor", true}}}},
+                   {"DistanceEnemy", 1},
+                   {"Audio", {{"OpenAuido", "door_open"}, {"CloseAuido", "door_close"}}},
+                   {"_Animation",
+                    {{"OpenAnimation", "door_open"}, {"CloseAnimation", "door_close"}}}}}}};
+    case LevelKind::Wall:
+        return {{"name", name},
+                {"tag", "Stone"},
+                {"position", {x, 1, z}},
+                {"components", {{{"type", "BoxCollider"}, {"size", {1, 2, 0.2}}}}}};
+    case LevelKind::Lamp:
+        return {{"name", name},
+                {"position", {x, 3, z}},
+                {"components",
+                 {{{"type", "AudioSource"},
+                   {"clip", "hum"},
+                   {"loop", true},
+                   {"playOnAwake", true}}}},
+                {"children", {{{"name", "Bulb"}}}}};
+    case LevelKind::Mix:
+        break;
+    }
+    static constexpr LevelKind cycle[] = {LevelKind::Wall, LevelKind::Crate, LevelKind::Door,
+                                          LevelKind::Lamp};
+    return LevelObject(cycle[i % 4], i, x, z);
+}
+
+// The scene: a player with the main camera, one enemy, the floor, then n objects on a grid.
+inline nlohmann::json LevelScene(LevelKind kind, int n) {
+    using nlohmann::json;
+    const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+    const float extent = side * kLevelSpacing;
+    json objects = json::array();
+    objects.push_back(
+        {{"name", "Player"},
+         {"tag", "Player"},
+         {"position", {-3, 1, -3}},
+         {"components",
+          {{{"type", "PlayerEventHandler"}},
+           {{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}},
+           {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}}}},
+         {"children",
+          {{{"name", "Camera"},
+            {"tag", "MainCamera"},
+            {"position", {0, 0.6, 0}},
+            {"components",
+             {{{"type", "Camera"}, {"fieldOfView", 60}}, {{"type", "Interactor"}, {"reach", 2.5}}}}}}}});
+    objects.push_back({{"name", "Ghoul"}, {"tag", "Enemy"}, {"position", {-6, 1, -6}}});
+    objects.push_back(
+        {{"name", "Floor"},
+         {"position", {extent / 2, -0.5, extent / 2}},
+         {"components", {{{"type", "BoxCollider"}, {"size", {extent + 20, 1, extent + 20}}}}}});
+    for (int i = 0; i < n; ++i)
+        objects.push_back(
+            LevelObject(kind, i, (i % side) * kLevelSpacing, (i / side) * kLevelSpacing));
+    return {{"name", "Level"}, {"objects", std::move(objects)}};
+}
+
+// A small scene to replace the level with.
+inline nlohmann::json EmptyScene() {
+    return {{"name", "Empty"},
+            {"objects",
+             {{{"name", "Camera"},
+               {"tag", "MainCamera"},
+               {"components", {{{"type", "Camera"}}}}}}}};
+}
+
+inline nlohmann::json LevelManifest() {
+    using nlohmann::json;
+    auto swing = [](float to) {
+        return json{{"length", 1.0},
+                    {"loop", false},
+                    {"tracks", {{{"path", ""}, {"rotation", {{0, {0, 0, 0}}, {1.0, {0, to, 0}}}}}}}};
+    };
+    return {{"title", "Level"},
+            {"scenes", {"Level", "Empty"}},
+            {"assets",
+             {{"audio",
+               {{"door_open", {{"length", 1.1}}},
+                {"door_close", {{"length", 0.7}}},
+                {"crate_thud", {{"length", 0.3}}},
+                {"hum", {{"length", 2.0}}}}},
+              {"animations", {{"door_open", swing(95)}, {"door_close", swing(0)}}}}}};
+}
+
+// Writes the game folder; false when a file can't be written.
+inline bool WriteLevel(LevelKind kind, int n, const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir / "scenes", ec);
+    if (ec) return false;
+    auto write = [](const std::filesystem::path& file, const nlohmann::json& j) {
+        std::ofstream out(file, std::ios::trunc);
+        out << j.dump(1) << '\n';
+        return static_cast<bool>(out);
+    };
+    return write(dir / "game.json", LevelManifest()) &&
+           write(dir / "scenes" / "Level.json", LevelScene(kind, n)) &&
+           write(dir / "scenes" / "Empty.json", EmptyScene());
+}
+
+} // namespace gloam::bench

@@ -1,0 +1,396 @@
+// Whole levels of 1,000 to 100,000 objects of one kind (crates, doors, walls, lamps, a mix):
+// load to the first frame, one settled frame, scene replacement, check and dump, each with its
+// fitted complexity, and the same bodies stepped in a bare btDiscreteDynamicsWorld.
+//
+//   level_scale [--max_objects=N] [benchmark flags]   sizes up to N (50,000 by default)
+//   level_scale --write-level KIND N DIR              writes the level as a game folder
+#include <benchmark/benchmark.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "Components.h"
+#include "BenchFiles.h"
+#include "LevelGen.h"
+#include "engine/Dump.h"
+#include "engine/Engine.h"
+
+// ---- heap accounting: bytes in use and their peak, for the memory of check and dump
+
+namespace {
+std::atomic<int64_t> gHeapLive{0};
+std::atomic<int64_t> gHeapPeak{0};
+
+void* Track(void* p) {
+    if (!p) throw std::bad_alloc();
+    const int64_t now = gHeapLive += static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = gHeapPeak.load();
+    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void Untrack(void* p) {
+    if (p) gHeapLive -= static_cast<int64_t>(malloc_usable_size(p));
+    free(p);
+}
+} // namespace
+
+void* operator new(size_t n) {
+    return Track(malloc(n ? n : 1));
+}
+void* operator new[](size_t n) {
+    return Track(malloc(n ? n : 1));
+}
+void* operator new(size_t n, std::align_val_t a) {
+    return Track(aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) &
+                                                           ~(static_cast<size_t>(a) - 1)));
+}
+void* operator new[](size_t n, std::align_val_t a) {
+    return operator new(n, a);
+}
+void operator delete(void* p) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p) noexcept {
+    Untrack(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Untrack(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    Untrack(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    Untrack(p);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept {
+    Untrack(p);
+}
+
+namespace {
+
+using namespace gloam;
+using bench::LevelKind;
+
+constexpr double kDt = 0.02;       // one frame, one fixed step
+constexpr int kSettleFrames = 200; // four seconds: every crate asleep
+
+const char* KindName(LevelKind k) {
+    switch (k) {
+    case LevelKind::Crate:
+        return "crate";
+    case LevelKind::Door:
+        return "door";
+    case LevelKind::Wall:
+        return "wall";
+    case LevelKind::Lamp:
+        return "lamp";
+    case LevelKind::Mix:
+        return "mix";
+    }
+    return "?";
+}
+
+// One written game folder per kind and size, kept for the whole run.
+const std::filesystem::path& LevelDir(LevelKind kind, int n) {
+    static bench::Scratch scratch;
+    static std::map<std::pair<int, int>, std::filesystem::path> dirs;
+    auto key = std::make_pair(static_cast<int>(kind), n);
+    auto it = dirs.find(key);
+    if (it != dirs.end()) return it->second;
+    std::filesystem::path dir = scratch.Path() / (std::string(KindName(kind)) + std::to_string(n));
+    if (!bench::WriteLevel(kind, n, dir)) std::fprintf(stderr, "can't write %s\n", dir.c_str());
+    return dirs.emplace(key, dir).first->second;
+}
+
+const Registry& TheRegistry() {
+    static Registry registry = [] {
+        Registry r;
+        RegisterAllComponents(r);
+        return r;
+    }();
+    return registry;
+}
+
+// An engine with the level loaded and its first frame run.
+std::unique_ptr<Engine> LoadLevel(LevelKind kind, int n) {
+    auto engine = std::make_unique<Engine>(TheRegistry());
+    Diagnostics diag;
+    if (!engine->LoadGame(LevelDir(kind, n), diag) || !engine->StartScene("Level")) return nullptr;
+    engine->Frame(kDt);
+    return engine;
+}
+
+LevelKind KindArg(const benchmark::State& state) {
+    return static_cast<LevelKind>(state.range(0));
+}
+int SizeArg(const benchmark::State& state) {
+    return static_cast<int>(state.range(1));
+}
+
+void BM_Load(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    LevelDir(kind, n);
+    for (auto _ : state) {
+        auto engine = LoadLevel(kind, n);
+        if (!engine) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
+void BM_SettledFrame(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    auto engine = LoadLevel(kind, n);
+    if (!engine) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    for (int i = 0; i < kSettleFrames; ++i)
+        engine->Frame(kDt);
+    for (auto _ : state)
+        engine->Frame(kDt);
+    state.SetComplexityN(n);
+}
+
+void BM_Replace(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = LoadLevel(kind, n);
+        if (!engine) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        state.ResumeTiming();
+        engine->StartScene("Empty");
+        engine->Frame(kDt);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
+// Peak heap growth over `base` per object, in bytes.
+void MemoryCounter(benchmark::State& state, int64_t base, int n) {
+    state.counters["bytes/object"] = static_cast<double>(gHeapPeak.load() - base) / n;
+}
+
+void BM_Check(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    Game game;
+    Diagnostics loadDiag;
+    if (!game.Load(LevelDir(kind, n), loadDiag)) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const int64_t base = gHeapPeak = gHeapLive.load();
+    for (auto _ : state) {
+        Diagnostics diag;
+        Engine::CheckScene(game, TheRegistry(), "Level", diag);
+        if (!diag.Empty()) state.SkipWithError("the level has problems");
+    }
+    MemoryCounter(state, base, n);
+    state.SetComplexityN(n);
+}
+
+// Counts what the dump writes and keeps none of it.
+struct CountingBuf : std::streambuf {
+    size_t bytes = 0;
+    int_type overflow(int_type c) override {
+        ++bytes;
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        bytes += static_cast<size_t>(count);
+        return count;
+    }
+};
+
+void BM_Dump(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    auto engine = LoadLevel(kind, n);
+    if (!engine) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    CountingBuf buf;
+    std::ostream out(&buf);
+    const int64_t base = gHeapPeak = gHeapLive.load();
+    for (auto _ : state)
+        WriteDump(engine->world(), out);
+    MemoryCounter(state, base, n);
+    state.counters["dump bytes/object"] =
+        static_cast<double>(buf.bytes) / static_cast<double>(state.iterations()) / n;
+    state.SetComplexityN(n);
+}
+
+// ---- the same bodies in a bare Bullet world
+
+struct BulletLevel {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btDefaultMotionState>> states;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    BulletLevel(const nlohmann::json& scene) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        for (const auto& o : scene["objects"])
+            Add(o);
+    }
+    ~BulletLevel() {
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
+    }
+
+    static btVector3 Vec(const nlohmann::json& j, btVector3 fallback) {
+        return j.is_array() ? btVector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>())
+                            : fallback;
+    }
+
+    void Add(const nlohmann::json& o) {
+        const nlohmann::json* body = nullptr;
+        std::unique_ptr<btCollisionShape> shape;
+        for (const auto& c : o.value("components", nlohmann::json::array())) {
+            const std::string type = c["type"];
+            if (type == "RigidBody") body = &c;
+            if (type == "BoxCollider")
+                shape = std::make_unique<btBoxShape>(Vec(c.value("size", nlohmann::json()),
+                                                         btVector3(1, 1, 1)) *
+                                                     0.5f);
+            if (type == "CapsuleCollider") {
+                const float r = c.value("radius", 0.5f), h = c.value("height", 2.0f);
+                shape = std::make_unique<btCapsuleShape>(r, std::max(0.0f, h - 2 * r));
+            }
+        }
+        if (!shape) return;
+        const bool kinematic = body && body->value("isKinematic", false);
+        const float mass = body && !kinematic ? body->value("mass", 1.0f) : 0.0f;
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btTransform t = btTransform::getIdentity();
+        t.setOrigin(Vec(o.value("position", nlohmann::json()), btVector3(0, 0, 0)));
+        states.push_back(std::make_unique<btDefaultMotionState>(t));
+        btRigidBody::btRigidBodyConstructionInfo info(mass, states.back().get(), shape.get(),
+                                                      inertia);
+        info.m_linearSleepingThreshold = 0.1f;
+        info.m_angularSleepingThreshold = 0.1f;
+        auto rb = std::make_unique<btRigidBody>(info);
+        if (kinematic) {
+            rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            rb->setActivationState(DISABLE_DEACTIVATION);
+        }
+        world.addRigidBody(rb.get());
+        shapes.push_back(std::move(shape));
+        bodies.push_back(std::move(rb));
+    }
+};
+
+void BM_BulletStep(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    BulletLevel level(bench::LevelScene(kind, n));
+    for (int i = 0; i < kSettleFrames + 1; ++i)
+        level.world.stepSimulation(kDt, 0, kDt);
+    for (auto _ : state)
+        level.world.stepSimulation(kDt, 0, kDt);
+    state.SetComplexityN(n);
+}
+
+void BM_BulletLoad(benchmark::State& state) {
+    const LevelKind kind = KindArg(state);
+    const int n = SizeArg(state);
+    const nlohmann::json scene = bench::LevelScene(kind, n);
+    for (auto _ : state) {
+        auto level = std::make_unique<BulletLevel>(scene);
+        level->world.stepSimulation(kDt, 0, kDt);
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
+int gMaxObjects = 50000;
+
+void Register(const char* name, void (*fn)(benchmark::State&), std::vector<LevelKind> kinds) {
+    for (LevelKind kind : kinds) {
+        auto* b = benchmark::RegisterBenchmark((std::string(name) + "/" + KindName(kind)).c_str(),
+                                               fn);
+        for (int n : {1000, 2000, 5000, 10000, 20000, 50000, 100000})
+            if (n <= gMaxObjects) b->Args({static_cast<int>(kind), n});
+        b->ArgNames({"", "N"})
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.2)
+            ->Complexity(benchmark::oAuto);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--write-level") == 0) {
+        LevelKind kind;
+        const int n = std::atoi(argv[3]);
+        if (!bench::ParseLevelKind(argv[2], kind) || n < 0) {
+            std::fprintf(stderr, "usage: level_scale --write-level crate|door|wall|lamp|mix N DIR\n");
+            return 2;
+        }
+        return bench::WriteLevel(kind, n, argv[4]) ? 0 : 1;
+    }
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--max_objects=", 14) == 0)
+            gMaxObjects = std::atoi(argv[i] + 14);
+        else
+            args.push_back(argv[i]);
+    }
+    const std::vector<LevelKind> all = {LevelKind::Crate, LevelKind::Door, LevelKind::Wall,
+                                        LevelKind::Lamp, LevelKind::Mix};
+    const std::vector<LevelKind> bodies = {LevelKind::Crate, LevelKind::Mix};
+    Register("Load", BM_Load, all);
+    Register("BulletLoad", BM_BulletLoad, bodies);
+    Register("SettledFrame", BM_SettledFrame, all);
+    Register("BulletStep", BM_BulletStep, bodies);
+    Register("Replace", BM_Replace, all);
+    Register("Check", BM_Check, all);
+    Register("Dump", BM_Dump, all);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
