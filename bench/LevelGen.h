@@ -16,9 +16,11 @@ namespace gloam::bench {
 enum class LevelKind { Crate, Door, Wall, Lamp, Mix };
 
 inline bool ParseLevelKind(std::string_view name, LevelKind& kind) {
-    static constexpr std::pair<std::string_view, LevelKind> kinds[] = {
-        {"crate", LevelKind::Crate}, {"door", LevelKind::Door}, {"wall", LevelKind::Wall},
-        {"lamp", LevelKind::Lamp},   {"mix", LevelKind::Mix}};
+    static constexpr std::pair<std::string_view, LevelKind> kinds[] = {{"crate", LevelKind::Crate},
+                                                                       {"door", LevelKind::Door},
+                                                                       {"wall", LevelKind::Wall},
+                                                                       {"lamp", LevelKind::Lamp},
+                                                                       {"mix", LevelKind::Mix}};
     for (auto& [n, k] : kinds)
         if (n == name) {
             kind = k;
@@ -46,37 +48,36 @@ inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
                    {"m_Persistence", 1},
                    {"m_BounceSounds", {"crate_thud"}}}}}};
     case LevelKind::Door:
-        return {{"name", name},
-                {"position", {x, 1, z}},
-                {"components",
-                 {{{"type", "BoxCollider"}, {"size", {1, 2, 0.1}}},
-                  {{"type", "AudioSource"}, {"playOnAwake", false}},
-                  {{"type", "Animation"},
-                   {"clips", {"door_open", "door_close"}},
-                   {"playAutomatically", false}},
-                  {{"type", "AnimationDoorScript"},
-                   {"interactType", "Normal"},
-                   {"PlayerTag", {{"PlayerTagStr", "Player"}, {"OpenDoor", true}, {"CloseDoor", true}}},
-                   {"DistancePlayer", 1},
-                   {"EnemyTag", {{{"EnemyTagStr", "Enemy"}, {"OpenDoor", true}}}},
-                   {"DistanceEnemy", 1},
-                   {"Audio", {{"OpenAuido", "door_open"}, {"CloseAuido", "door_close"}}},
-                   {"_Animation",
-                    {{"OpenAnimation", "door_open"}, {"CloseAnimation", "door_close"}}}}}}};
+        return {
+            {"name", name},
+            {"position", {x, 1, z}},
+            {"components",
+             {{{"type", "BoxCollider"}, {"size", {1, 2, 0.1}}},
+              {{"type", "AudioSource"}, {"playOnAwake", false}},
+              {{"type", "Animation"},
+               {"clips", {"door_open", "door_close"}},
+               {"playAutomatically", false}},
+              {{"type", "AnimationDoorScript"},
+               {"interactType", "Normal"},
+               {"PlayerTag", {{"PlayerTagStr", "Player"}, {"OpenDoor", true}, {"CloseDoor", true}}},
+               {"DistancePlayer", 1},
+               {"EnemyTag", {{{"EnemyTagStr", "Enemy"}, {"OpenDoor", true}}}},
+               {"DistanceEnemy", 1},
+               {"Audio", {{"OpenAuido", "door_open"}, {"CloseAuido", "door_close"}}},
+               {"_Animation",
+                {{"OpenAnimation", "door_open"}, {"CloseAnimation", "door_close"}}}}}}};
     case LevelKind::Wall:
         return {{"name", name},
                 {"tag", "Stone"},
                 {"position", {x, 1, z}},
                 {"components", {{{"type", "BoxCollider"}, {"size", {1, 2, 0.2}}}}}};
     case LevelKind::Lamp:
-        return {{"name", name},
-                {"position", {x, 3, z}},
-                {"components",
-                 {{{"type", "AudioSource"},
-                   {"clip", "hum"},
-                   {"loop", true},
-                   {"playOnAwake", true}}}},
-                {"children", {{{"name", "Bulb"}}}}};
+        return {
+            {"name", name},
+            {"position", {x, 3, z}},
+            {"components",
+             {{{"type", "AudioSource"}, {"clip", "hum"}, {"loop", true}, {"playOnAwake", true}}}},
+            {"children", {{{"name", "Bulb"}}}}};
     case LevelKind::Mix:
         break;
     }
@@ -91,20 +92,20 @@ inline nlohmann::json LevelScene(LevelKind kind, int n) {
     const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
     const float extent = side * kLevelSpacing;
     json objects = json::array();
-    objects.push_back(
-        {{"name", "Player"},
-         {"tag", "Player"},
-         {"position", {-3, 1, -3}},
-         {"components",
-          {{{"type", "PlayerEventHandler"}},
-           {{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}},
-           {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}}}},
-         {"children",
-          {{{"name", "Camera"},
-            {"tag", "MainCamera"},
-            {"position", {0, 0.6, 0}},
-            {"components",
-             {{{"type", "Camera"}, {"fieldOfView", 60}}, {{"type", "Interactor"}, {"reach", 2.5}}}}}}}});
+    objects.push_back({{"name", "Player"},
+                       {"tag", "Player"},
+                       {"position", {-3, 1, -3}},
+                       {"components",
+                        {{{"type", "PlayerEventHandler"}},
+                         {{"type", "RigidBody"}, {"isKinematic", true}, {"useGravity", false}},
+                         {{"type", "CapsuleCollider"}, {"radius", 0.3}, {"height", 1.8}}}},
+                       {"children",
+                        {{{"name", "Camera"},
+                          {"tag", "MainCamera"},
+                          {"position", {0, 0.6, 0}},
+                          {"components",
+                           {{{"type", "Camera"}, {"fieldOfView", 60}},
+                            {{"type", "Interactor"}, {"reach", 2.5}}}}}}}});
     objects.push_back({{"name", "Ghoul"}, {"tag", "Enemy"}, {"position", {-6, 1, -6}}});
     objects.push_back(
         {{"name", "Floor"},
@@ -118,19 +119,19 @@ inline nlohmann::json LevelScene(LevelKind kind, int n) {
 
 // A small scene to replace the level with.
 inline nlohmann::json EmptyScene() {
-    return {{"name", "Empty"},
-            {"objects",
-             {{{"name", "Camera"},
-               {"tag", "MainCamera"},
-               {"components", {{{"type", "Camera"}}}}}}}};
+    return {
+        {"name", "Empty"},
+        {"objects",
+         {{{"name", "Camera"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}}}}};
 }
 
 inline nlohmann::json LevelManifest() {
     using nlohmann::json;
     auto swing = [](float to) {
-        return json{{"length", 1.0},
-                    {"loop", false},
-                    {"tracks", {{{"path", ""}, {"rotation", {{0, {0, 0, 0}}, {1.0, {0, to, 0}}}}}}}};
+        return json{
+            {"length", 1.0},
+            {"loop", false},
+            {"tracks", {{{"path", ""}, {"rotation", {{0, {0, 0, 0}}, {1.0, {0, to, 0}}}}}}}};
     };
     return {{"title", "Level"},
             {"scenes", {"Level", "Empty"}},

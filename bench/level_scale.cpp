@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "Components.h"
 #include "BenchFiles.h"
+#include "Components.h"
 #include "LevelGen.h"
 #include "engine/Dump.h"
 #include "engine/Engine.h"
@@ -54,8 +54,8 @@ void* operator new[](size_t n) {
     return Track(malloc(n ? n : 1));
 }
 void* operator new(size_t n, std::align_val_t a) {
-    return Track(aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) &
-                                                           ~(static_cast<size_t>(a) - 1)));
+    return Track(aligned_alloc(static_cast<size_t>(a),
+                               (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1)));
 }
 void* operator new[](size_t n, std::align_val_t a) {
     return operator new(n, a);
@@ -139,15 +139,11 @@ std::unique_ptr<Engine> LoadLevel(LevelKind kind, int n) {
     return engine;
 }
 
-LevelKind KindArg(const benchmark::State& state) {
-    return static_cast<LevelKind>(state.range(0));
-}
 int SizeArg(const benchmark::State& state) {
-    return static_cast<int>(state.range(1));
+    return static_cast<int>(state.range(0));
 }
 
-void BM_Load(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_Load(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     LevelDir(kind, n);
     for (auto _ : state) {
@@ -163,8 +159,7 @@ void BM_Load(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-void BM_SettledFrame(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_SettledFrame(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     auto engine = LoadLevel(kind, n);
     if (!engine) {
@@ -178,8 +173,7 @@ void BM_SettledFrame(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-void BM_Replace(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_Replace(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     for (auto _ : state) {
         state.PauseTiming();
@@ -203,8 +197,7 @@ void MemoryCounter(benchmark::State& state, int64_t base, int n) {
     state.counters["bytes/object"] = static_cast<double>(gHeapPeak.load() - base) / n;
 }
 
-void BM_Check(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_Check(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     Game game;
     Diagnostics loadDiag;
@@ -235,8 +228,7 @@ struct CountingBuf : std::streambuf {
     }
 };
 
-void BM_Dump(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_Dump(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     auto engine = LoadLevel(kind, n);
     if (!engine) {
@@ -284,13 +276,13 @@ struct BulletLevel {
     void Add(const nlohmann::json& o) {
         const nlohmann::json* body = nullptr;
         std::unique_ptr<btCollisionShape> shape;
-        for (const auto& c : o.value("components", nlohmann::json::array())) {
+        if (!o.contains("components")) return;
+        for (const auto& c : o["components"]) {
             const std::string type = c["type"];
             if (type == "RigidBody") body = &c;
             if (type == "BoxCollider")
-                shape = std::make_unique<btBoxShape>(Vec(c.value("size", nlohmann::json()),
-                                                         btVector3(1, 1, 1)) *
-                                                     0.5f);
+                shape = std::make_unique<btBoxShape>(
+                    Vec(c.value("size", nlohmann::json()), btVector3(1, 1, 1)) * 0.5f);
             if (type == "CapsuleCollider") {
                 const float r = c.value("radius", 0.5f), h = c.value("height", 2.0f);
                 shape = std::make_unique<btCapsuleShape>(r, std::max(0.0f, h - 2 * r));
@@ -319,8 +311,7 @@ struct BulletLevel {
     }
 };
 
-void BM_BulletStep(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_BulletStep(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     BulletLevel level(bench::LevelScene(kind, n));
     for (int i = 0; i < kSettleFrames + 1; ++i)
@@ -330,8 +321,7 @@ void BM_BulletStep(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-void BM_BulletLoad(benchmark::State& state) {
-    const LevelKind kind = KindArg(state);
+void BM_BulletLoad(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     const nlohmann::json scene = bench::LevelScene(kind, n);
     for (auto _ : state) {
@@ -346,16 +336,14 @@ void BM_BulletLoad(benchmark::State& state) {
 
 int gMaxObjects = 50000;
 
-void Register(const char* name, void (*fn)(benchmark::State&), std::vector<LevelKind> kinds) {
+void Register(const char* name, void (*fn)(benchmark::State&, LevelKind),
+              std::vector<LevelKind> kinds) {
     for (LevelKind kind : kinds) {
         auto* b = benchmark::RegisterBenchmark((std::string(name) + "/" + KindName(kind)).c_str(),
-                                               fn);
+                                               fn, kind);
         for (int n : {1000, 2000, 5000, 10000, 20000, 50000, 100000})
-            if (n <= gMaxObjects) b->Args({static_cast<int>(kind), n});
-        b->ArgNames({"", "N"})
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2)
-            ->Complexity(benchmark::oAuto);
+            if (n <= gMaxObjects) b->Arg(n);
+        b->ArgName("N")->Unit(benchmark::kMillisecond)->MinTime(0.2)->Complexity(benchmark::oAuto);
     }
 }
 
@@ -366,7 +354,8 @@ int main(int argc, char** argv) {
         LevelKind kind;
         const int n = std::atoi(argv[3]);
         if (!bench::ParseLevelKind(argv[2], kind) || n < 0) {
-            std::fprintf(stderr, "usage: level_scale --write-level crate|door|wall|lamp|mix N DIR\n");
+            std::fprintf(stderr,
+                         "usage: level_scale --write-level crate|door|wall|lamp|mix N DIR\n");
             return 2;
         }
         return bench::WriteLevel(kind, n, argv[4]) ? 0 : 1;

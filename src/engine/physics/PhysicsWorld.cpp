@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <glm/glm.hpp>
@@ -137,19 +139,105 @@ struct PairFilter : btOverlapFilterCallback {
     }
 };
 
+// Bullet's pair cache finds a proxy's pairs by walking every pair, so each removal of a
+// collision object (and each rebuild of a body) cost the whole scene's pairs. This one also
+// keeps every proxy's partners, so removing an object costs the pairs it is in.
+class PairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override {
+        if (!needsBroadphaseCollision(p0, p1)) return nullptr;
+        if (btBroadphasePair* known = findPair(p0, p1)) return known;
+        btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(p0, p1);
+        if (pair) {
+            partners_[p0].insert(p1);
+            partners_[p1].insert(p0);
+        }
+        return pair;
+    }
+
+    void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1,
+                                btDispatcher* dispatcher) override {
+        Unlink(p0, p1);
+        Unlink(p1, p0);
+        return btHashedOverlappingPairCache::removeOverlappingPair(p0, p1, dispatcher);
+    }
+
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        auto it = partners_.find(proxy);
+        if (it == partners_.end()) return;
+        for (btBroadphaseProxy* other : it->second)
+            if (btBroadphasePair* pair = findPair(proxy, other))
+                cleanOverlappingPair(*pair, dispatcher);
+    }
+
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                               btDispatcher* dispatcher) override {
+        auto it = partners_.find(proxy);
+        if (it == partners_.end()) return;
+        const std::vector<btBroadphaseProxy*> others(it->second.begin(), it->second.end());
+        for (btBroadphaseProxy* other : others)
+            removeOverlappingPair(proxy, other, dispatcher);
+        partners_.erase(proxy);
+    }
+
+private:
+    void Unlink(btBroadphaseProxy* from, btBroadphaseProxy* to) {
+        auto it = partners_.find(from);
+        if (it == partners_.end()) return;
+        it->second.erase(to);
+        if (it->second.empty()) partners_.erase(it);
+    }
+
+    std::unordered_map<btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> partners_;
+};
+
 // The dynamics world with one more hook inside each internal step: after the solver and before
 // the poses are integrated, every awake body's spin is held to its limit, so a contact that
-// spun a body up cannot carry it through the floor with that spin.
-struct DynamicsWorld : btDiscreteDynamicsWorld {
+// spun a body up cannot carry it through the floor with that spin. Bullet finds a body in its
+// list of moving bodies by a linear search on removal; this world also keeps each one's place,
+// removing it the same way (the last one takes its place) at once.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void (*beforeIntegrate)(void* user) = nullptr;
     void* beforeIntegrateUser = nullptr;
+
+    void addRigidBody(btRigidBody* body) override {
+        const int before = m_nonStaticRigidBodies.size();
+        btDiscreteDynamicsWorld::addRigidBody(body);
+        Placed(body, before);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        const int before = m_nonStaticRigidBodies.size();
+        btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+        Placed(body, before);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        if (auto it = places_.find(body); it != places_.end()) {
+            const int at = it->second;
+            places_.erase(it);
+            const int last = m_nonStaticRigidBodies.size() - 1;
+            if (at != last) {
+                m_nonStaticRigidBodies[at] = m_nonStaticRigidBodies[last];
+                places_[m_nonStaticRigidBodies[at]] = at;
+            }
+            m_nonStaticRigidBodies.pop_back();
+        }
+        btCollisionWorld::removeCollisionObject(body);
+    }
 
 protected:
     void integrateTransforms(btScalar timeStep) override {
         if (beforeIntegrate) beforeIntegrate(beforeIntegrateUser);
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
     }
+
+private:
+    void Placed(btRigidBody* body, int before) {
+        if (m_nonStaticRigidBodies.size() > before) places_[body] = before;
+    }
+
+    std::unordered_map<const btRigidBody*, int> places_;
 };
 
 } // namespace
@@ -213,6 +301,7 @@ struct PhysicsWorld::Impl {
         bool collision = false;
         bool loTrigger = false, hiTrigger = false;
         bool touching = false;
+        bool ended = false; // purged since the step: its exit is already pending
         btVector3 approach{0, 0, 0};
     };
 
@@ -228,7 +317,8 @@ struct PhysicsWorld::Impl {
     PairFilter filter;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    PairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
     DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
@@ -241,6 +331,10 @@ struct PhysicsWorld::Impl {
     btVector3 gravity{0.0f, -9.81f, 0.0f};
     float stepDt = 0.02f;
     std::vector<PairState> pairs; // touching pairs after the last step, sorted by key
+    // (shape slot, index in pairs) for every live pair, sorted; built by the first purge
+    // after a step, so that each purge costs the pairs of its shape.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairsByShape;
+    bool pairsByShapeValid = false;
     std::vector<PairState> nextPairs;
     std::vector<Touch> touches;
     std::vector<ContactEvent> events, pending, enters, stays;
@@ -652,6 +746,10 @@ struct PhysicsWorld::Impl {
         std::size_t prev = 0;
         std::size_t t = 0;
         while (t < touches.size() || prev < pairs.size()) {
+            if (prev < pairs.size() && pairs[prev].ended) {
+                ++prev;
+                continue;
+            }
             if (t == touches.size() || (prev < pairs.size() && pairs[prev].key < touches[t].key)) {
                 AddExit(events, pairs[prev++]);
                 continue;
@@ -690,18 +788,32 @@ struct PhysicsWorld::Impl {
             nextPairs.push_back(state);
         }
         pairs.swap(nextPairs);
+        pairsByShapeValid = false;
         events.insert(events.end(), enters.begin(), enters.end());
         events.insert(events.end(), stays.begin(), stays.end());
     }
 
     // Ends every pair the shape takes part in; their exits go out with the next step.
     void Purge(std::uint32_t slot) {
-        auto end = std::remove_if(pairs.begin(), pairs.end(), [&](const PairState& p) {
-            if (p.lo != slot && p.hi != slot) return false;
+        if (pairs.empty()) return;
+        if (!pairsByShapeValid) {
+            pairsByShape.clear();
+            for (std::uint32_t i = 0; i < pairs.size(); ++i) {
+                if (pairs[i].ended) continue;
+                pairsByShape.emplace_back(pairs[i].lo, i);
+                pairsByShape.emplace_back(pairs[i].hi, i);
+            }
+            std::sort(pairsByShape.begin(), pairsByShape.end());
+            pairsByShapeValid = true;
+        }
+        auto from = std::lower_bound(pairsByShape.begin(), pairsByShape.end(),
+                                     std::make_pair(slot, std::uint32_t{0}));
+        for (auto it = from; it != pairsByShape.end() && it->first == slot; ++it) {
+            PairState& p = pairs[it->second];
+            if (p.ended) continue;
             AddExit(pending, p);
-            return true;
-        });
-        pairs.erase(end, pairs.end());
+            p.ended = true;
+        }
     }
 
     // ----- queries
