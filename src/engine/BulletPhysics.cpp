@@ -148,6 +148,7 @@ private:
         Ref<RigidBody> component;
         BodyId id;
         uint64_t version = 0;
+        std::vector<const Collider*> colliders; // whose shapes joined it
     };
     // Velocities set on a rigid body that has no physics body yet; kept until the next step.
     struct PendingMotion {
@@ -194,8 +195,9 @@ private:
         d.freezeRotation = {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
                             b.constraints.freezeRotationZ};
         d.maxAngularVelocity = b.maxAngularVelocity;
+        d.userData = reinterpret_cast<uint64_t>(&b);
         b.transform().Watch();
-        Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion()};
+        Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion(), {}};
         if (b.initialVelocity != Vec3(0)) physics_.SetLinearVelocity(entry.id, b.initialVelocity);
         // What a component set before the body existed (listed before the RigidBody, it was
         // enabled first) wins over the scene's starting velocity.
@@ -225,22 +227,37 @@ private:
         auto it = bodies_.find(&b);
         if (it == bodies_.end()) return;
         // Its shapes go with it; forget them first so they can be placed anew.
-        for (auto& [c, s] : shapes_)
-            if (s.body == &b) s.id = NoShape;
+        for (const Collider* c : it->second.colliders) {
+            auto s = shapes_.find(c);
+            if (s == shapes_.end() || s->second.body != &b) continue;
+            s->second.id = NoShape;
+            s->second.body = nullptr;
+            orphans_.push_back(c);
+        }
         physics_.DestroyBody(it->second.id);
         bodies_.erase(it);
+    }
+
+    // Records which body a collider's shape joined, so that dropping the body costs its own
+    // colliders only.
+    void Join(const Collider& c, RigidBody* from, RigidBody* to) {
+        if (from == to) return;
+        if (from)
+            if (Body* e = Find(*from)) std::erase(e->colliders, &c);
+        if (to) bodies_.at(to).colliders.push_back(&c);
     }
 
     void ResyncBelow(GameObject& obj) {
         for (Collider* c : obj.GetComponentsInChildren<Collider>(true))
             SyncCollider(*c);
         // Colliders whose shapes went with a dropped body but that are no longer live.
-        for (auto it = shapes_.begin(); it != shapes_.end();) {
-            if (!it->second.id.IsSet() && !it->second.collider) {
-                if (it->second.slot) retiredSlots_.push_back(it->second.slot);
-                it = shapes_.erase(it);
-            } else
-                ++it;
+        std::vector<const Collider*> orphans;
+        orphans.swap(orphans_);
+        for (const Collider* c : orphans) {
+            auto it = shapes_.find(c);
+            if (it == shapes_.end() || it->second.id.IsSet() || it->second.collider) continue;
+            if (it->second.slot) retiredSlots_.push_back(it->second.slot);
+            shapes_.erase(it);
         }
     }
 
@@ -292,6 +309,7 @@ private:
     void DropShape(Collider& c) {
         auto it = shapes_.find(&c);
         if (it == shapes_.end()) return;
+        Join(c, it->second.body, nullptr);
         if (it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
         if (const uint64_t slot = it->second.slot) {
             shapeSlots_[slot - 1] = nullptr;
@@ -335,6 +353,7 @@ private:
         if (!s.id.IsSet())
             world_.log().Error("The " + std::string(c.TypeName()) + " on " + c.gameObject().Path() +
                                " couldn't join the physics: " + physics_.LastError());
+        Join(c, it != shapes_.end() ? it->second.body : nullptr, body);
         shapes_[&c] = s;
     }
 
@@ -388,10 +407,13 @@ private:
     }
 
     void WriteBack() {
-        // Sleeping and kinematic bodies did not move; the others take their pose back.
-        for (auto& [comp, b] : bodies_) {
+        // Only the dynamic bodies that were awake in the step moved; they take their pose back.
+        for (const BodyId id : physics_.MovedBodies()) {
+            auto it = bodies_.find(reinterpret_cast<const RigidBody*>(physics_.BodyUserData(id)));
+            if (it == bodies_.end() || it->second.id != id) continue;
+            Body& b = it->second;
             RigidBody* rb = b.component.Get();
-            if (!rb || rb->isKinematic || physics_.IsSleeping(b.id)) continue;
+            if (!rb || rb->isKinematic) continue;
             const Pose p = physics_.GetPose(b.id);
             Transform& t = rb->transform();
             t.SetPositionAndRotation(p.position, p.rotation);
@@ -512,6 +534,7 @@ private:
     std::unordered_map<const RigidBody*, PendingMotion> pendingMotion_;
     std::vector<Ref<Collider>> shapeSlots_;
     std::vector<uint64_t> freeSlots_, retiredSlots_;
+    std::vector<const Collider*> orphans_; // shapes of dropped bodies, until ResyncBelow
 };
 
 } // namespace
