@@ -32,7 +32,7 @@ void AnimationDoorScript::AnimationClass::Visit(SettingsVisitor& v) {
     v("CloseAnimation", CloseAnimation);
 }
 
-AnimationDoorScript::AnimationDoorScript() : ListEnemy(kEnemySlots) {}
+AnimationDoorScript::AnimationDoorScript() = default;
 
 void AnimationDoorScript::Visit(SettingsVisitor& v) {
     Interactable::Visit(v);
@@ -57,7 +57,9 @@ void AnimationDoorScript::Start() {
                  std::to_string(EnemyTag.size()) + " enemy groups but has room for " +
                  std::to_string(kEnemySlots) + "; groups after the " + std::to_string(kEnemySlots) +
                  "th are ignored: merge groups that share a tag or remove some");
+    // One list per group the door has, within its room: slots no group uses are never read.
     const size_t groups = std::min(EnemyTag.size(), kEnemySlots);
+    ListEnemy.assign(groups, {});
     for (size_t i = 0; i < groups; ++i)
         for (GameObject* o : world().FindGameObjectsWithTag(EnemyTag[i].EnemyTagStr))
             ListEnemy[i].emplace_back(o);
@@ -94,7 +96,7 @@ void AnimationDoorScript::Update() {
     // A listed object removed since start-up ends this frame's check; it is tried again (and
     // reported again) next frame.
     try {
-        const size_t groups = std::min(EnemyTag.size(), kEnemySlots);
+        const size_t groups = std::min(EnemyTag.size(), ListEnemy.size());
         for (size_t i = 0; i < groups; ++i)
             ActivationDoorEnemy(ListEnemy[i], static_cast<float>(DistanceEnemy),
                                 EnemyTag[i].OpenDoor, EnemyTag[i].CloseDoor);

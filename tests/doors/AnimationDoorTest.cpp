@@ -515,11 +515,10 @@ TEST(AnimatedDoor, StartUpAppendsItsTagsAndLeavesTheColliderAsTheSceneMadeIt) {
     EXPECT_EQ(d.door().recipientTags,
               (std::vector<std::string>{"Guest", "Player", "Enemy", "Monster"}));
     EXPECT_FALSE(d.g.Get<BoxCollider>("/Door").isTrigger);
-    ASSERT_EQ(d.door().listEnemy().size(), AnimationDoorScript::kEnemySlots);
+    ASSERT_EQ(d.door().listEnemy().size(), 2u) << "one list per enemy group";
     EXPECT_EQ(d.door().listEnemy()[0].size(), 1u);
     EXPECT_EQ(d.door().listEnemy()[1].size(), 2u);
     EXPECT_EQ(d.door().listEnemy()[1][1].Get(), &d.g.Obj("/M2"));
-    EXPECT_TRUE(d.door().listEnemy()[2].empty());
 }
 
 TEST(AnimatedDoor, ObjectsTaggedOrCreatedAfterStartUpAreIgnored) {
