@@ -25,8 +25,12 @@ Engine::~Engine() {
     // notify still exists.
     world_.trace().ClearSinks();
     world_.log().ClearSinks();
-    while (!world_.roots().empty())
-        world_.DestroyImmediate(*world_.roots().front());
+    for (int round = 0; round < 16 && !world_.roots().empty(); ++round) {
+        const std::vector<Ref<GameObject>> all(world_.roots().begin(), world_.roots().end());
+        for (auto& r : all)
+            if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+    }
+    world_.FreeRemoved();
     // A handler that is still busy (a browser left open) is not waited for long; it goes on
     // by itself.
     ReapLinkHandlers(0.5);
@@ -78,6 +82,7 @@ bool Engine::ReplaceScenes(const std::string& name) {
         for (auto& r : old)
             if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
     }
+    world_.FreeRemoved();
     world_.SetCurrentScene(++sceneCounter_);
     Diagnostics diag;
     auto roots = builder_.Build((*file)["objects"], game_.SceneFileName(name), "/objects", diag);

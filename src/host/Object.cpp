@@ -127,13 +127,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) {
         std::erase(parent_->children_, this);
     } else {
-        std::erase(w.roots_, owner_);
+        w.UnlistRoot(*owner_);
     }
     parent_ = newParent;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
-        w.roots_.push_back(owner_);
+        w.ListRoot(*owner_);
     }
     if (worldPositionStays) {
         if (parent_) {
@@ -192,6 +192,14 @@ std::pair<const HandleTable*, HandleTable::Id> Transform::HandleOf() const {
 
 GameObject::GameObject(World& w, std::string name) : world_(&w), name_(std::move(name)) {
     transform_.owner_ = this;
+}
+
+void GameObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    // The world lists objects by tag; a removed object is listed no more.
+    if (!removed_) world_->UnlistTag(*this);
+    tag_ = std::move(t);
+    if (!removed_) world_->ListTag(*this);
 }
 
 void GameObject::SetLayer(int layer) {

@@ -177,6 +177,9 @@ private:
     bool started_ = false;
     bool removed_ = false; // queued for removal at the end of the frame
     size_t index_ = 0;     // in the world's list of components
+    uint32_t kind_ = 0;    // the world's list of components of its class
+    size_t kindSlot_ = 0;  // and its place there
+    bool queued_ = false;  // in the world's list of removals at the end of the frame
     bool wantsUpdate_ = true;
     bool wantsFixedUpdate_ = true;
     bool wantsGUI_ = true;
@@ -193,7 +196,7 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int layer);
@@ -250,7 +253,10 @@ private:
     bool activeInHierarchy_ = false; // set when the object joins the world
     bool removed_ = false;
     int scene_ = 0;
-    size_t slot_ = 0; // in the world's list of objects
+    size_t slot_ = 0;     // in the world's list of objects
+    size_t rootSlot_ = 0; // in the world's list of roots, while a root
+    size_t tagSlot_ = 0;  // in the world's list of objects with its tag
+    bool queued_ = false; // in the world's list of removals at the end of the frame
     HandleTable::Id id_{};
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace gloam {
 
@@ -36,6 +37,8 @@ World::~World() {
             c->steps_.clear();
     }
     objects_.clear();
+    graveyard_.clear();
+    removedComponents_.clear();
 }
 
 void World::SetPrefs(Prefs* p) {
@@ -69,11 +72,54 @@ GameObject& World::CreateObject(std::string name, Transform* parent) {
         obj.transform_.MarkDirty();
         obj.activeInHierarchy_ = parent->gameObject().activeInHierarchy_;
     } else {
-        roots_.push_back(&obj);
+        ListRoot(obj);
         obj.activeInHierarchy_ = true;
     }
+    ListTag(obj);
     if (loadDepth_ > 0) loadBatch_.push_back(&obj);
     return obj;
+}
+
+void World::ListRoot(GameObject& obj) {
+    obj.rootSlot_ = roots_.size();
+    roots_.push_back(&obj);
+}
+
+// The slot goes empty; roots() closes the gaps when next asked, so removing many roots costs
+// one pass.
+void World::UnlistRoot(GameObject& obj) {
+    if (obj.rootSlot_ < roots_.size() && roots_[obj.rootSlot_] == &obj) {
+        roots_[obj.rootSlot_] = nullptr;
+        ++rootHoles_;
+    }
+}
+
+std::span<GameObject* const> World::roots() const {
+    if (rootHoles_ > 0) {
+        std::erase(roots_, nullptr);
+        for (size_t i = 0; i < roots_.size(); ++i)
+            roots_[i]->rootSlot_ = i;
+        rootHoles_ = 0;
+    }
+    return roots_;
+}
+
+void World::ListTag(GameObject& obj) {
+    auto it = tagged_.find(obj.tag_);
+    if (it == tagged_.end()) it = tagged_.emplace(obj.tag_, std::vector<GameObject*>{}).first;
+    obj.tagSlot_ = it->second.size();
+    it->second.push_back(&obj);
+}
+
+void World::UnlistTag(GameObject& obj) {
+    auto it = tagged_.find(obj.tag_);
+    if (it == tagged_.end()) return;
+    auto& list = it->second;
+    if (obj.tagSlot_ >= list.size() || list[obj.tagSlot_] != &obj) return;
+    list[obj.tagSlot_] = list.back();
+    list[obj.tagSlot_]->tagSlot_ = obj.tagSlot_;
+    list.pop_back();
+    if (list.empty()) tagged_.erase(it);
 }
 
 void World::BeginLoad() {
@@ -82,6 +128,8 @@ void World::BeginLoad() {
 
 void World::EndLoad() {
     if (loadDepth_ == 0 || --loadDepth_ > 0) return;
+    // Trees removed while loading (a check, a tree with problems) stay out of the batch.
+    std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
     std::vector<GameObject*> batch;
     batch.swap(loadBatch_);
     for (GameObject* o : batch)
@@ -91,6 +139,13 @@ void World::EndLoad() {
 void World::Register(Component& c) {
     c.index_ = components_.size();
     components_.push_back(&c);
+    const auto [kind, fresh] =
+        kindIndex_.try_emplace(std::type_index(typeid(c)), static_cast<uint32_t>(kinds_.size()));
+    if (fresh) kinds_.push_back(std::make_unique<KindList>());
+    KindList& list = *kinds_[kind->second];
+    c.kind_ = kind->second;
+    c.kindSlot_ = list.items.size();
+    list.items.push_back(&c);
     if (loadDepth_ > 0) return; // EndLoad awakens the whole batch
     Awaken(c);
 }
@@ -143,16 +198,15 @@ void World::RefreshActive(GameObject& obj, bool parentActive) {
 }
 
 void World::Destroy(GameObject& obj) {
-    if (obj.removed_) return;
-    if (std::find(pendingRemoval_.begin(), pendingRemoval_.end(), &obj) == pendingRemoval_.end())
-        pendingRemoval_.push_back(&obj);
+    if (obj.removed_ || obj.queued_) return;
+    obj.queued_ = true;
+    pendingRemoval_.push_back(&obj);
 }
 
 void World::Destroy(Component& c) {
-    if (c.removed_) return;
-    if (std::find(pendingComponentRemoval_.begin(), pendingComponentRemoval_.end(), &c) ==
-        pendingComponentRemoval_.end())
-        pendingComponentRemoval_.push_back(&c);
+    if (c.removed_ || c.queued_) return;
+    c.queued_ = true;
+    pendingComponentRemoval_.push_back(&c);
 }
 
 void World::DestroyImmediate(GameObject& obj) {
@@ -172,12 +226,10 @@ void World::RemoveNow(GameObject& obj) {
         for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
             stack.push_back(&(*it)->gameObject());
     }
+    // Queued removals of the subtree and of its components are done by this one: the lists
+    // keep them (still allocated) until FreeRemoved, and their flags tell them done.
     for (GameObject* o : subtree)
         o->removed_ = true;
-    // Nothing queued may outlive the objects: queued removals of the subtree, and removals
-    // of its components, are done by this one.
-    std::erase_if(pendingRemoval_, [](GameObject* o) { return o->removed_; });
-    std::erase_if(pendingComponentRemoval_, [](Component* c) { return c->owner_->removed_; });
     for (GameObject* o : subtree)
         for (auto& c : o->components_) {
             if (c->live_) SetLive(*c, false);
@@ -188,6 +240,7 @@ void World::RemoveNow(GameObject& obj) {
             if (c->awoken_) Guard(c.get(), "OnDestroy", [&] { c->OnDestroy(); });
             DropSteps(*c); // OnDestroy may not start steps that outlive the object
             c->removed_ = true;
+            c->queued_ = false;
             handles_.Remove(c->id_);
             Unlist(*c);
         }
@@ -203,19 +256,27 @@ void World::RemoveNow(GameObject& obj) {
     if (Transform* p = obj.transform_.parent_) {
         EraseFirst(p->children_, &obj.transform_);
     } else {
-        EraseFirst(roots_, &obj);
+        UnlistRoot(obj);
     }
-    std::erase_if(pendingStart_, [](Component* c) { return c->owner_->removed_; });
-    // A tree removed while still loading (a check, or a tree with problems) must not be
-    // awakened by EndLoad once its objects are freed.
-    std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
     for (GameObject* o : subtree) {
+        o->queued_ = false;
+        UnlistTag(*o);
         handles_.Remove(o->id_);
         if (o->slot_ < objects_.size() && objects_[o->slot_].get() == o) {
-            objects_[o->slot_].reset();
+            graveyard_.push_back(std::move(objects_[o->slot_]));
             ++removedObjects_;
         }
     }
+}
+
+void World::FreeRemoved() {
+    if (graveyard_.empty() && removedComponents_.empty()) return;
+    std::erase_if(pendingStart_, [](Component* c) { return c->removed_; });
+    std::erase_if(pendingRemoval_, [](GameObject* o) { return o->removed_; });
+    std::erase_if(pendingComponentRemoval_, [](Component* c) { return c->removed_; });
+    std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
+    graveyard_.clear();
+    removedComponents_.clear();
 }
 
 // Takes a removed component out of the update lists; the lists are compacted at the end of
@@ -225,6 +286,39 @@ void World::Unlist(Component& c) {
         components_[c.index_] = nullptr;
         ++removedCount_;
     }
+    KindList& kind = *kinds_[c.kind_];
+    if (c.kindSlot_ < kind.items.size() && kind.items[c.kindSlot_] == &c) {
+        kind.items[c.kindSlot_] = nullptr;
+        // Closed up once half the list is gaps: each removal costs O(1) on average.
+        if (++kind.holes * 2 > kind.items.size()) {
+            std::erase(kind.items, nullptr);
+            for (size_t i = 0; i < kind.items.size(); ++i)
+                kind.items[i]->kindSlot_ = i;
+            kind.holes = 0;
+        }
+    }
+}
+
+const std::vector<const World::KindList*>& World::KindsOf(std::type_index asked,
+                                                          bool (*isA)(const Component*)) const {
+    KindQuery& q = queries_[asked];
+    if (q.settled == kinds_.size()) return q.matches;
+    q.verdict.resize(kinds_.size(), -1);
+    bool allKnown = true;
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+        if (q.verdict[i] >= 0) continue;
+        // Every member of a list is of one class: any one tells for all.
+        const auto& items = kinds_[i]->items;
+        auto sample = std::find_if(items.begin(), items.end(), [](Component* c) { return c; });
+        if (sample == items.end()) {
+            allKnown = false;
+            continue;
+        }
+        q.verdict[i] = isA(*sample) ? 1 : 0;
+        if (q.verdict[i]) q.matches.push_back(kinds_[i].get());
+    }
+    q.settled = allKnown ? kinds_.size() : 0;
+    return q.matches;
 }
 
 void World::RemoveComponentNow(Component& c) {
@@ -234,11 +328,16 @@ void World::RemoveComponentNow(Component& c) {
     if (c.awoken_) Guard(&c, "OnDestroy", [&] { c.OnDestroy(); });
     DropSteps(c);
     c.removed_ = true;
+    c.queued_ = false;
     handles_.Remove(c.id_);
-    std::erase(pendingStart_, &c);
     Unlist(c);
+    // Kept allocated until FreeRemoved: lists being walked may still name it.
     auto& list = c.owner_->components_;
-    std::erase_if(list, [&c](auto& p) { return p.get() == &c; });
+    auto it = std::find_if(list.begin(), list.end(), [&c](auto& p) { return p.get() == &c; });
+    if (it != list.end()) {
+        removedComponents_.push_back(std::move(*it));
+        list.erase(it);
+    }
 }
 
 GameObject* World::Find(std::string_view path) const {
@@ -247,7 +346,7 @@ GameObject* World::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view rootName = path.substr(0, slash);
     for (GameObject* r : roots_) {
-        if (r->removed_ || r->name() != rootName) continue;
+        if (!r || r->removed_ || r->name() != rootName) continue;
         if (slash == std::string_view::npos) return r;
         if (Transform* t = r->transform().Find(path.substr(slash + 1))) return &t->gameObject();
     }
@@ -259,7 +358,7 @@ void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool inclu
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
-        if (o->removed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        if (!o || o->removed_ || (!includeInactive && !o->activeInHierarchy_)) continue;
         fn(*o);
         for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
             stack.push_back(&(*it)->gameObject());
@@ -268,12 +367,41 @@ void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool inclu
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    ForEachObject(
-        [&](GameObject& o) {
-            if (o.tag_ == tag) out.push_back(&o);
-        },
-        false);
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return out;
+    for (GameObject* o : it->second)
+        if (!o->removed_ && o->activeInHierarchy_) out.push_back(o);
+    SortInHierarchyOrder(out);
     return out;
+}
+
+// Orders objects as a walk of the hierarchy meets them: by root, then by each ancestor's place
+// among its siblings. Only the sibling lists of the objects' own ancestors are read.
+void World::SortInHierarchyOrder(std::vector<GameObject*>& objects) const {
+    if (objects.size() < 2) return;
+    roots(); // closes the gaps, so root slots are places
+    std::unordered_map<const Transform*, std::unordered_map<const Transform*, size_t>> places;
+    auto placeOf = [&](const Transform& t) -> size_t {
+        if (!t.parent_) return t.owner_->rootSlot_;
+        auto& siblings = places[t.parent_];
+        if (siblings.empty())
+            for (size_t i = 0; i < t.parent_->children_.size(); ++i)
+                siblings.emplace(t.parent_->children_[i], i);
+        return siblings.at(&t);
+    };
+    std::vector<std::pair<std::vector<size_t>, GameObject*>> keyed;
+    keyed.reserve(objects.size());
+    for (GameObject* o : objects) {
+        std::vector<size_t> key;
+        for (const Transform* t = &o->transform_; t; t = t->parent_)
+            key.push_back(placeOf(*t));
+        std::reverse(key.begin(), key.end());
+        keyed.emplace_back(std::move(key), o);
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i] = keyed[i].second;
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
@@ -356,6 +484,7 @@ void World::RunFixedUpdate() {
 }
 
 void World::RunStart() {
+    FreeRemoved();
     // Starts may enable further components; those start in this pass too.
     while (!pendingStart_.empty()) {
         std::vector<Component*> starting;
@@ -452,12 +581,16 @@ void World::EndFrame() {
         comps.swap(pendingComponentRemoval_);
         for (Component* c : comps)
             RemoveComponentNow(*c);
+        // Removed objects stay allocated until FreeRemoved, so the list's pointers hold.
         std::vector<GameObject*> objs;
         objs.swap(pendingRemoval_);
-        std::vector<Ref<GameObject>> refs(objs.begin(), objs.end());
-        for (auto& r : refs)
-            if (GameObject* o = r.Get()) RemoveNow(*o);
+        for (GameObject* o : objs)
+            if (!o->removed_) {
+                o->queued_ = false;
+                RemoveNow(*o);
+            }
     }
+    FreeRemoved();
     if (removedCount_ > 64 && removedCount_ * 2 > components_.size()) {
         std::erase(components_, nullptr);
         for (size_t i = 0; i < components_.size(); ++i)

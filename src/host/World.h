@@ -14,7 +14,9 @@
 #include "host/Time.h"
 #include "host/Trace.h"
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <queue>
 #include <string>
@@ -45,14 +47,15 @@ public:
     void BeginLoad();
     void EndLoad();
 
-    std::span<GameObject* const> roots() const { return roots_; }
+    std::span<GameObject* const> roots() const;
     GameObject* Find(std::string_view path) const; // "/Root/Child"
     // Active objects carrying the tag, in hierarchy order.
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     GameObject* FindWithTag(std::string_view tag) const;
-    // The first component of a kind on an active object of the loaded scenes.
+    // The first component of a kind on an active object of the loaded scenes. Components are
+    // listed by class, so this and FindAll cost the classes and the components found.
     template <class T> T* FindFirst() const;
-    // Every component of a kind on active objects.
+    // Every component of a kind on active objects, in creation order.
     template <class T> std::vector<T*> FindAll() const;
     void ForEachObject(const std::function<void(GameObject&)>& fn,
                        bool includeInactive = true) const;
@@ -124,6 +127,9 @@ public:
     void MoveToScene(GameObject& root, int scene);
     // The watched transforms (Transform::Watch) that moved since the last call, each once.
     std::vector<Ref<GameObject>> TakeMoved();
+    // Frees the objects and components removed so far (they are kept until a point where no
+    // list of them is being walked); the engine calls it between scenes.
+    void FreeRemoved();
 
     // Engine-internal hooks for colliders and bodies created, enabled or moved.
     void Schedule(Step::Handle h) override;
@@ -142,6 +148,25 @@ private:
     void RemoveNow(GameObject& obj);
     void RemoveComponentNow(Component& c);
     void Unlist(Component& c);
+    void ListRoot(GameObject& obj);
+    void UnlistRoot(GameObject& obj);
+    void ListTag(GameObject& obj);
+    void UnlistTag(GameObject& obj);
+    void SortInHierarchyOrder(std::vector<GameObject*>& objects) const;
+
+    // The components of one class, in creation order; nulls once removed.
+    struct KindList {
+        std::vector<Component*> items;
+        size_t holes = 0;
+    };
+    // The lists whose class is or derives from the asked one, told by `isA` on one of each.
+    const std::vector<const KindList*>& KindsOf(std::type_index asked,
+                                                bool (*isA)(const Component*)) const;
+    struct KindQuery {
+        std::vector<signed char> verdict; // per list: -1 not known yet, 0 no, 1 yes
+        std::vector<const KindList*> matches;
+        size_t settled = 0; // lists with a verdict, when all have one
+    };
     int Deliver(GameObject& obj, MessageId id, const Value& arg);
     int DeliverEach(const std::vector<Ref<GameObject>>& objects, GameObject& origin,
                     std::string_view name, const Value& arg, bool requireReceiver, const char* how);
@@ -175,7 +200,15 @@ private:
     std::vector<std::pair<Ref<Component>, std::function<void()>>> atFrameEnd_;
     Ref<GameObject> pointerTarget_; // what mouse button 0 went down on
 
-    std::vector<GameObject*> roots_;
+    mutable std::vector<GameObject*> roots_; // nulls once removed, until roots() is asked
+    mutable size_t rootHoles_ = 0;
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_; // in no order
+    std::vector<std::unique_ptr<KindList>> kinds_;
+    std::unordered_map<std::type_index, uint32_t> kindIndex_;
+    mutable std::unordered_map<std::type_index, KindQuery> queries_;
+    // Removed, not yet freed (see FreeRemoved).
+    std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<std::unique_ptr<Component>> removedComponents_;
     std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
     std::vector<Component*> components_;               // in creation order; nulls once removed
     std::vector<Component*> pendingStart_;
@@ -217,17 +250,31 @@ template <class T> T& World::KitState() {
 }
 
 template <class T> T* World::FindFirst() const {
-    for (Component* c : components_)
-        if (c && !c->removed_ && c->owner_->activeInHierarchy())
-            if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    Component* first = nullptr;
+    for (const KindList* k : KindsOf(
+             typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }))
+        for (Component* c : k->items)
+            if (c && !c->removed_ && c->owner_->activeInHierarchy()) {
+                if (!first || c->index_ < first->index_) first = c;
+                break;
+            }
+    return first ? dynamic_cast<T*>(first) : nullptr;
 }
 
 template <class T> std::vector<T*> World::FindAll() const {
+    std::vector<Component*> found;
+    const auto& kinds =
+        KindsOf(typeid(T), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
+    for (const KindList* k : kinds)
+        for (Component* c : k->items)
+            if (c && !c->removed_ && c->owner_->activeInHierarchy()) found.push_back(c);
+    if (kinds.size() > 1)
+        std::sort(found.begin(), found.end(),
+                  [](const Component* a, const Component* b) { return a->index_ < b->index_; });
     std::vector<T*> out;
-    for (Component* c : components_)
-        if (c && !c->removed_ && c->owner_->activeInHierarchy())
-            if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    out.reserve(found.size());
+    for (Component* c : found)
+        out.push_back(dynamic_cast<T*>(c));
     return out;
 }
 
