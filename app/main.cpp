@@ -2,8 +2,8 @@
 // game folder, read the preferences.
 #include "Components.h"
 #include "LexiconTools.h"
-#include "Talk.h"
 #include "Session.h"
+#include "Talk.h"
 #include "Window.h"
 
 #include "engine/ConsoleLog.h"
@@ -155,6 +155,12 @@ void AddSessionOptions(CLI::App& c, RunOptions& o) {
     c.add_flag("--quiet", o.quiet, "no log on the console");
 }
 
+// How long a session runs: --seconds or --frames, not both.
+void AddLengthOptions(CLI::App& c, RunOptions& o, const char* seconds, const char* frames) {
+    auto* secs = c.add_option("--seconds", o.seconds, seconds)->check(CLI::PositiveNumber);
+    c.add_option("--frames", o.frames, frames)->check(CLI::PositiveNumber)->excludes(secs);
+}
+
 void AddDrawOptions(CLI::App& c, DrawOptions& d) {
     c.add_option("--width", d.width, "screen width in pixels (default 1280)")
         ->check(CLI::Range(16, 8192));
@@ -172,11 +178,7 @@ int main(int argc, char** argv) {
     CLI::App* run =
         app.add_subcommand("run", "play the game headless at a fixed frame length and summarise");
     AddSessionOptions(*run, ro);
-    auto* secs =
-        run->add_option("--seconds", ro.seconds, "real seconds to run")->check(CLI::PositiveNumber);
-    run->add_option("--frames", ro.frames, "frames to run")
-        ->check(CLI::PositiveNumber)
-        ->excludes(secs);
+    AddLengthOptions(*run, ro, "real seconds to run", "frames to run");
     run->add_option("--dump", ro.dump, "write the final state (JSON) here");
 
     RunOptions po;
@@ -185,12 +187,8 @@ int main(int argc, char** argv) {
     AddSessionOptions(*play, po);
     AddDrawOptions(*play, pd);
     play->add_flag("--fullscreen", pd.fullscreen, "fill the display");
-    auto* playSecs =
-        play->add_option("--seconds", po.seconds, "close the window after these seconds")
-            ->check(CLI::PositiveNumber);
-    play->add_option("--frames", po.frames, "close the window after these frames")
-        ->check(CLI::PositiveNumber)
-        ->excludes(playSecs);
+    AddLengthOptions(*play, po, "close the window after these seconds",
+                     "close the window after these frames");
     play->add_flag("--debug", pd.debug, "start with the debug view (F1 toggles it)");
 
     RunOptions so;

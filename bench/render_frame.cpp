@@ -1,6 +1,7 @@
-// links: gloam_render gloam_controls gloam_effects gloam_combat gloam_props gloam_tavex gloam_shooter gloam_engine gloam_physics gloam_prefs gloam_host
-// The bundled Range drawn by Mesa's software renderer at 1280x720 (scene pass, GUI pass, whole
-// frame), beside the headless frame of the same scene, which draws nothing.
+// links: gloam_render gloam_controls gloam_effects gloam_combat gloam_props gloam_tavex
+// gloam_shooter gloam_engine gloam_physics gloam_prefs gloam_host The bundled Range drawn by Mesa's
+// software renderer at 1280x720 (scene pass, GUI pass, whole frame), beside the headless frame of
+// the same scene, which draws nothing.
 #include <benchmark/benchmark.h>
 
 #include "combat/CombatComponents.h"

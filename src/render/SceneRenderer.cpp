@@ -100,17 +100,22 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// Throws with the driver's log when a shader or program did not build.
+template <class GetStatus, class GetLog>
+void Check(unsigned id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
+    int ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return;
+    char log[2048];
+    getLog(id, sizeof log, nullptr, log);
+    throw std::runtime_error(std::string(what) + log);
+}
+
 unsigned Compile(GLenum type, const char* src) {
     unsigned s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        throw std::runtime_error(std::string("shader compile: ") + log);
-    }
+    Check(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader compile: ");
     return s;
 }
 
@@ -122,13 +127,7 @@ unsigned Link(const char* vs, const char* fs) {
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
-    int ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        throw std::runtime_error(std::string("shader link: ") + log);
-    }
+    Check(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link: ");
     return p;
 }
 
@@ -405,6 +404,17 @@ void SceneRenderer::DrawQuads(const SceneView& view) {
     glDepthMask(GL_TRUE);
 }
 
+void SceneRenderer::UseFlat(const SceneView& view, const std::vector<float>& vertices) {
+    // Position and colour per vertex, uploaded for this draw only.
+    glUseProgram(flatProgram_);
+    const Mat4 vp = view.camera.projection * view.camera.view;
+    glUniformMatrix4fv(Loc(flatProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    glBindVertexArray(dynamicVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STREAM_DRAW);
+}
+
 void SceneRenderer::DrawRibbons(const SceneView& view) {
     // Ribbons and glows are built on the CPU each frame in world space, facing the camera.
     std::vector<float> v;
@@ -440,13 +450,7 @@ void SceneRenderer::DrawRibbons(const SceneView& view) {
     }
     const size_t glowCount = v.size() / 7 - glowStart;
     if (v.empty()) return;
-    glUseProgram(flatProgram_);
-    const Mat4 vp = view.camera.projection * view.camera.view;
-    glUniformMatrix4fv(Loc(flatProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-    glBindVertexArray(dynamicVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
-                 GL_STREAM_DRAW);
+    UseFlat(view, v);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -465,13 +469,7 @@ void SceneRenderer::DrawLines(const SceneView& view) {
     for (const DebugLine& l : view.lines)
         for (const Vec3& p : {l.a, l.b})
             v.insert(v.end(), {p.x, p.y, p.z, l.color.x, l.color.y, l.color.z, l.color.w});
-    glUseProgram(flatProgram_);
-    const Mat4 vp = view.camera.projection * view.camera.view;
-    glUniformMatrix4fv(Loc(flatProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-    glBindVertexArray(dynamicVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, dynamicVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
-                 GL_STREAM_DRAW);
+    UseFlat(view, v);
     glDisable(GL_DEPTH_TEST);
     glDrawArrays(GL_LINES, 0, static_cast<int>(v.size() / 7));
     glEnable(GL_DEPTH_TEST);

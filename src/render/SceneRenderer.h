@@ -47,6 +47,7 @@ private:
     void DrawQuads(const SceneView& view);
     void DrawRibbons(const SceneView& view);
     void DrawLines(const SceneView& view);
+    void UseFlat(const SceneView& view, const std::vector<float>& vertices);
     void SetLights(const SceneView& view);
 
     unsigned litProgram_ = 0, flatProgram_ = 0;

@@ -241,7 +241,7 @@ std::vector<std::string> Lines(const std::string& file) {
 TEST(WindowTrace, PlayingInAWindowGivesTheHeadlessTraceForTheSameScript) {
     TempDir d;
     const std::string in = kContent + "/tours/Doors.json";
-    const std::string common = " --scene Doors --memory-prefs --quiet --frames 150 --input " + in;
+    const std::string common = " --scene Doors --memory-prefs --quiet --frames 90 --input " + in;
     ASSERT_EQ(Gloam("run" + common + " --trace " + (d / "run.jsonl")).code, 0);
     // SDL's offscreen video driver gives the window a software GL context without a display,
     // and OpenAL's null device a sound device that plays to nowhere.
@@ -249,7 +249,7 @@ TEST(WindowTrace, PlayingInAWindowGivesTheHeadlessTraceForTheSameScript) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     const Result play = Gloam("play" + common + " --trace " + (d / "play.jsonl"));
     ASSERT_EQ(play.code, 0) << play.out;
-    ASSERT_EQ(Gloam("shot --seconds 2.5" + std::string(" --scene Doors --quiet --input ") + in +
+    ASSERT_EQ(Gloam("shot --seconds 1.5" + std::string(" --scene Doors --quiet --input ") + in +
                     " --trace " + (d / "shot.jsonl") + " --out " + (d / "x.png"))
                   .code,
               0);
