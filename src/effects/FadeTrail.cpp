@@ -16,11 +16,18 @@ void FadeTrail::SetAlpha(float a) {
 
 void FadeTrail::Start() {
     thisTrail = GetComponent<TrailRenderer>();
-    SetAlpha(1);
+    if (!thisTrail) {
+        LogWarning("FadeTrail on " + gameObject().Path() +
+                   " has no TrailRenderer on its object, so it fades nothing; add one with a "
+                   "\"_TintColor\" colour in its material");
+    } else {
+        SetAlpha(1);
+    }
     if (fadeInTime < 0.01f) fadeInTime = 0.01f;
 }
 
 void FadeTrail::Update() {
+    if (!thisTrail) return;
     const float dt = static_cast<float>(world().time().deltaTime);
     timeElapsed += dt;
     if (timeElapsed <= fadeInTime) {

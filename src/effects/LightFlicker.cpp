@@ -14,6 +14,10 @@ void LightFlicker::Visit(SettingsVisitor& v) {
 }
 
 void LightFlicker::Start() {
+    // The light is looked up at every switch; one missing at the start is worth a word.
+    if (!GetComponent<Light>())
+        LogWarning("LightFlicker on " + gameObject().Path() +
+                   " has no Light on its object, so nothing flickers; add a Light component");
     StartStep(Flicker());
 }
 

@@ -10,7 +10,7 @@
 // Default skin and layout rules (screenshots depend on them; change them only on purpose):
 // - Text: every code point advances 7 px; a line is 16 px high; glyphs are 13 px. Lines break
 //   at '\n', and at spaces too where a style wraps words.
-// - Content size of a text = its widest line × lines × 16, plus the style's padding.
+// - A text's size: its widest line's code points × 7 by its lines × 16, plus the style's padding.
 // - "label": padding 2 all round, margin 4 all round, upper left, light grey text (0.9),
 //   no background, stretches in width.
 // - "box": padding 4 all round, margin 4 all round, upper centre, white text, background

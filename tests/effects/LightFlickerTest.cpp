@@ -96,3 +96,17 @@ TEST(LightFlicker, APausedClockHoldsTheLightAsItIs) {
     g.Step(20);
     EXPECT_GT(g.Count("light"), before);
 }
+
+TEST(EffectParts, AMissingLightOrTrailIsNamedOnceAndTheFrameGoesOn) {
+    for (const char* type : {"LightFlicker", "FadeTrail"}) {
+        SCOPED_TRACE(type);
+        TestGame g(RegisterEffectComponents);
+        g.Scene("Hall",
+                json::array({{{"name", "Bare"}, {"components", json::array({{{"type", type}}})}}}));
+        ASSERT_TRUE(g.Start()) << g.ProblemText();
+        g.Step(30);
+        EXPECT_EQ(g.log().CountLevel(LogLevel::Warning), 1);
+        EXPECT_EQ(g.log().CountLevel(LogLevel::Error), 0);
+        EXPECT_TRUE(g.log().lines.at(0).text.find("/Bare") != std::string::npos);
+    }
+}
