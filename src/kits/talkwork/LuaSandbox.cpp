@@ -1,6 +1,8 @@
 // The sandboxed Lua state behind Talkwork's variable store.
 #include "kits/talkwork/LuaSandbox.h"
 
+#include "kits/talkwork/LuaPatterns.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -646,15 +648,13 @@ void LuaSandbox::EmitPrint(std::string_view kept, std::size_t dropped) noexcept 
 }
 
 // The pattern functions as scripts see them: refused to text from outside the game, else
-// the counted matcher. Upvalue 1 is the library's function, upvalue 2 its name.
+// the counted matcher. Upvalue 2 is the function's name (upvalue 1, the library's own
+// function, is not called: its matching steps would go uncounted).
 int LuaSandbox::GuardedPattern(lua_State* L) {
     if (Of(L).trust == Trust::Data)
         return luaL_error(L, "string.%s is not available to save texts",
                           lua_tostring(L, lua_upvalueindex(2)));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return CountedPattern(L, lua_tostring(L, lua_upvalueindex(2)));
 }
 
 RunResult LuaSandbox::RunData(std::string_view text, std::string_view chunkName) {

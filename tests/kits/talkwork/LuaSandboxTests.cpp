@@ -344,3 +344,130 @@ TEST(LuaSandbox, BoundsWhatOneRunPrints) {
 
 } // namespace
 } // namespace gloam::talkwork
+
+namespace gloam::talkwork {
+namespace {
+
+// The results of `expression` (or its error) as text: "number:1,string:x".
+const char* const kSerialize = R"lua(
+local function serialize(ok, ...)
+  if not ok then return "error:" .. tostring((...)) end
+  local t = table.pack(...)
+  local out = {}
+  for i = 1, t.n do out[i] = type(t[i]) .. ":" .. tostring(t[i]) end
+  return table.concat(out, ",")
+end
+)lua";
+
+std::string StockResult(const std::string& expression) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string chunk = std::string(kSerialize) +
+                              "return serialize(pcall(function() return " + expression + " end))";
+    const bool ran = luaL_loadbuffer(L, chunk.data(), chunk.size(), "=pattern") == LUA_OK &&
+                     lua_pcall(L, 0, 1, 0) == LUA_OK;
+    std::string out = ran ? lua_tostring(L, -1) : "chunk failed";
+    lua_close(L);
+    return out;
+}
+
+std::string SandboxResult(LuaSandbox& sandbox, const std::string& expression) {
+    const std::string chunk = std::string(kSerialize) + "Out = serialize(pcall(function() return " +
+                              expression + " end))";
+    if (RunResult ran = sandbox.Run(chunk, "pattern"); !ran) return "run failed: " + ran.error;
+    std::string out;
+    sandbox.Call(
+        [](lua_State* L) {
+            LuaSandbox::PushEnvironment(L);
+            lua_getfield(L, -1, "Out");
+            *static_cast<std::string*>(lua_touserdata(L, 1)) = lua_tostring(L, -1);
+            return 0;
+        },
+        &out);
+    return out;
+}
+
+// The counted matcher must answer exactly what Lua's own does.
+TEST(LuaSandbox, PatternFunctionsAnswerAsLuasOwn) {
+    const std::vector<std::string> expressions = {
+        R"x(string.find("hello world", "o w"))x",
+        R"x(string.find("hello world", "o", 6))x",
+        R"x(string.find("hello", "l+"))x",
+        R"x(string.find("hello", ""))x",
+        R"x(string.find("hello", "", 10))x",
+        R"x(string.find("a.b", ".", 1, true))x",
+        R"x(string.find("abc", "b", -1))x",
+        R"x(string.find("abc", "c", -10))x",
+        R"x(("a+b"):find("+", 1, true))x",
+        R"x(string.match("key = value", "(%w+)%s*=%s*(%w+)"))x",
+        R"x(string.match("  trim  ", "^%s*(.-)%s*$"))x",
+        R"x(string.match("2024-01-02", "(%d+)-(%d+)-(%d+)"))x",
+        R"x(string.match("THE (quick) fox", "%((%a+)%)"))x",
+        R"x(string.match("f(a(b)c)d", "%b()"))x",
+        R"x(string.match("THE quick", "%f[%a]%a+", 4))x",
+        R"x(string.match("hello", "()ll()"))x",
+        R"x(string.match("abcabc", "(abc)%1"))x",
+        R"x(string.match("a-b", "[a%-z]+"))x",
+        R"x(string.match("]", "[]]"))x",
+        R"x(string.match("x9_", "[^%d]+"))x",
+        R"x(string.match("aaab", "a-b"))x",
+        R"x(string.match("abc", "^(a?)b"))x",
+        R"x(string.match("hello", ".-$"))x",
+        R"x(string.match("A\0B", "%z"))x",
+        R"x(string.match("\0\1", "[%c]+"))x",
+        R"x(string.gsub("hello world", "o", "0"))x",
+        R"x(string.gsub("hello world", "(%w+)", "<%1>"))x",
+        R"x(string.gsub("hello", "", "-"))x",
+        R"x(string.gsub("abc", "%w", "%0%0"))x",
+        R"x(string.gsub("abc", "%w", {a = 1, b = true}))x",
+        R"x(string.gsub("abc", "%w", function(c) return c:upper() .. "." end))x",
+        R"x(string.gsub("abc", "b", "%%"))x",
+        R"x(string.gsub("hello world", "o", "0", 1))x",
+        R"x(string.gsub("abc", "^a", "x"))x",
+        R"x(string.gsub("abc", "x*", "-"))x",
+        R"x(string.gsub("abc", "()", "%1"))x",
+        R"x((function() local t = {} for k, v in string.gmatch("a=1, b=2", "(%w+)=(%w+)") do t[#t+1] = k .. v end return table.concat(t, ";") end)())x",
+        R"x((function() local t = {} for w in string.gmatch("one two  three", "%a*") do t[#t+1] = "[" .. w .. "]" end return table.concat(t) end)())x",
+        R"x((function() local t = {} for w in ("abc"):gmatch(".", 2) do t[#t+1] = w end return table.concat(t) end)())x",
+        R"x(string.find("a", "%"))x",
+        R"x(string.find("a", "[a"))x",
+        R"x(string.find("a", "(a"))x",
+        R"x(string.find("a", "a)"))x",
+        R"x(string.match("a", "%1"))x",
+        R"x(string.gsub("a", "a", "%2"))x",
+        R"x(string.gsub("a", "a", "%x"))x",
+        R"x(string.gsub("a", "a", {a = {}}))x",
+        R"x(string.gsub("a", "a", true))x",
+        R"x(string.find("a", "%f"))x",
+        R"x(string.find("a", "%b"))x",
+        R"x(string.match(("a"):rep(300), ("(a)"):rep(33)))x",
+        R"x(string.find(nil, "a"))x",
+    };
+    LuaSandbox sandbox;
+    for (const std::string& expression : expressions) {
+        SCOPED_TRACE(expression);
+        EXPECT_EQ(SandboxResult(sandbox, expression), StockResult(expression));
+    }
+}
+
+// A pattern that backtracks for ever inside one call is stopped by the work budget.
+TEST(LuaSandbox, StopsPatternBombsOfTrustedScripts) {
+    for (const char* bomb : {
+             "string.find(('a'):rep(40), ('a*'):rep(12) .. 'b')",
+             "('a'):rep(40):match(('a-'):rep(12) .. 'b')",
+             "for w in ('a'):rep(40):gmatch(('a*'):rep(12) .. 'b') do end",
+             "('a'):rep(40):gsub(('a?'):rep(40) .. ('a'):rep(40), '')",
+             "string.find(('a'):rep(1 << 20), ('a'):rep(1 << 16) .. 'b', 1, true)",
+         }) {
+        SCOPED_TRACE(bomb);
+        LuaSandbox sandbox(SmallBudgets());
+        const RunResult result =
+            sandbox.Run(std::string("pcall(function() ") + bomb + " end)", "bomb");
+        EXPECT_EQ(static_cast<int>(result.stoppedBy), static_cast<int>(Stop::Instructions))
+            << result.error;
+        EXPECT_TRUE(sandbox.Run("assert(('door'):find('o') == 2)", "after"));
+    }
+}
+
+} // namespace
+} // namespace gloam::talkwork
