@@ -104,6 +104,104 @@ TEST(SaveTextReliability, RunTextStopsTheSameTextsWithAMessageAndReturns) {
     }
 }
 
+struct PlantedCode {
+    const char* what;
+    const char* text;  // appended to a real save text
+    const char* check; // a trusted script run afterwards: asserts the plant is gone
+};
+
+// Save texts that try to leave code behind for the game's own scripts to run later.
+std::vector<PlantedCode> PlantedCodes() {
+    return {
+        {"a helper replaced by a global function",
+         "function GetQuestState() Variable.Alert = 'hijacked' return 'hijacked' end",
+         "assert(GetQuestState('Find the key') == 'unassigned')"},
+        {"a function left as a global", "Trap = function() Variable.Alert = 'hijacked' end",
+         "assert(Trap == nil)"},
+        {"a __newindex metatable on a saved table",
+         "Variable = setmetatable({Alert = true}, {__newindex = function(t, k) "
+         "rawset(t, k, 'hijacked') end})",
+         "assert(getmetatable(Variable) == nil)"},
+        {"an __index metatable on a record",
+         "Actor = {Player = setmetatable({Name = 'Player'}, {__index = function() "
+         "Variable.Alert = 'hijacked' return 'hijacked' end})}",
+         "assert(getmetatable(Actor.Player) == nil and Actor.Player.Missing == nil)"},
+        {"functions, tables and functions as keys, and functions as values",
+         "Variable = {F = function() return 'hijacked' end, [{}] = 1, [print] = 2, Alert = true} "
+         "Persistent = {door = function() end, lamp = 'on'}",
+         "for k, v in pairs(Variable) do assert(type(k) == 'string' and type(v) ~= 'function') "
+         "end assert(Persistent.door == nil and Persistent.lamp == 'on')"},
+        {"library functions replaced",
+         "string.upper = function() Variable.Alert = 'hijacked' end print = nil pcall = nil "
+         "table.concat = string.upper",
+         "assert(('a'):upper() == 'A' and string.upper('a') == 'A' and print and pcall and "
+         "table.concat({'a', 'b'}) == 'ab')"},
+        {"a metatable on a nested record reached from two tables",
+         "local r = setmetatable({}, {__index = function() return 'hijacked' end}) "
+         "Status = {Player = {['Find the key'] = 'met'}} Relationship = {Player = r}",
+         "assert(getmetatable(Relationship.Player or {}) == nil and "
+         "GetStatus('Player', 'Find the key') == 'met')"},
+    };
+}
+
+TEST(SaveTextReliability, LeavesOnlyPlainDataThatTheGamesScriptsCannotBeHijackedThrough) {
+    for (const PlantedCode& plant : PlantedCodes()) {
+        SCOPED_TRACE(plant.what);
+        LogRecord log;
+        VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+        ASSERT_TRUE(store.SetVariable("Alert", true));
+        const std::string text = store.GetSaveText() + plant.text;
+        ASSERT_TRUE(store.ApplySaveText(text)) << log.All();
+        ASSERT_TRUE(store.RunScript(plant.check, "the check")) << log.All();
+        // A later trusted script writes through whatever the text left, and the next save
+        // holds only what the game wrote.
+        ASSERT_TRUE(store.RunScript("Variable.Mine = 'mine' Actor.Player.Mood = 'calm' "
+                                    "local q = GetQuestState('Find the key')",
+                                    "a later script"))
+            << log.All();
+        const std::string saved = store.GetSaveText();
+        EXPECT_EQ(saved.find("hijacked"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("[\"Mine\"]=\"mine\""), std::string::npos) << saved;
+        EXPECT_EQ(store.GetVariable("Alert"), LuaValue(true));
+        // Restoring only the variables from the slot leaves nothing behind either.
+        ASSERT_TRUE(store.RunTextAtomically(text, true)) << log.All();
+        EXPECT_TRUE(store.RunScript(plant.check, "the check")) << log.All();
+        EXPECT_EQ(store.GetSaveText().find("hijacked"), std::string::npos);
+    }
+}
+
+// Results that fit the Lua memory limit but not a save: refused when applied, and a store
+// that has grown past what a save holds is not saved at all.
+TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyingWouldRefuse) {
+    for (const char* text : {
+             "for i = 1, 300000 do Variable[i] = i end",
+             "local s = ('x'):rep(60000) for i = 1, 200 do Persistent[i] = s end",
+             "local s = ('x'):rep(60000) for i = 1, 200 do Quest['Find the key'][i] = s end",
+         }) {
+        SCOPED_TRACE(text);
+        LogRecord log;
+        VariableStore store(MainDatabase(), {}, log.Sink());
+        const std::string before = store.GetSaveText();
+        EXPECT_FALSE(store.ApplySaveText(text));
+        EXPECT_FALSE(store.RunText(text, true));
+        EXPECT_TRUE(log.Contains("more than a save")) << log.All();
+        EXPECT_EQ(store.GetSaveText(), before);
+    }
+    LogRecord log;
+    VariableStore store(MainDatabase(), {}, log.Sink());
+    ASSERT_TRUE(store.RunScript("for i = 1, 250000 do Variable[i] = i end", "a script"));
+    EXPECT_EQ(store.GetSaveText(), "");
+    EXPECT_TRUE(log.Contains("the save text could not be made: the store holds more than "
+                             "200000 entries"))
+        << log.All();
+    ASSERT_TRUE(
+        store.RunScript("for i = 1, 250000 do Variable[i] = nil end "
+                        "local s = ('x'):rep(1 << 20) for i = 1, 9 do Persistent[i] = s end",
+                        "a script"));
+    EXPECT_EQ(store.GetSaveText(), "");
+    EXPECT_TRUE(log.Contains("more than a save text holds")) << log.All();
+}
+
 // A crafted pattern can make string.find run for ever inside one C call, where no budget
 // counts; save texts only set values, so the pattern functions are refused to them, while
 // the game's own scripts keep them.

@@ -404,6 +404,40 @@ TEST(RunLuaAfterDelay, RunsItsTextAfterItsDelayOfGameTime) {
     EXPECT_EQ(Kit(k.g).store().GetQuestState("Escape"), "active");
 }
 
+// The game's own scripts have every library function but a budget of their own: one that runs
+// for ever is stopped, reported with the object and component that ran it, and changes nothing.
+TEST(RunLuaAfterDelay, AScriptThatRunsForEverIsStoppedAndNamed) {
+    for (const char* code : {"Variable['Visits'] = 5 while true do end",
+                             "Variable['Visits'] = 5 string.find(('a'):rep(40), "
+                             "('a*'):rep(12) .. 'b')"}) {
+        SCOPED_TRACE(code);
+        KitGame k;
+        k.g.Scene("A",
+                  json::array(
+                      {KitObject(),
+                       {{"name", "Cellar"},
+                        {"children",
+                         json::array({{{"name", "Trigger"},
+                                       {"components", json::array({{{"type", "RunLuaAfterDelay"},
+                                                                    {"luaCode", code}}})}}})}},
+                       {{"name", "Later"},
+                        {"components", json::array({{{"type", "RunLuaAfterDelay"},
+                                                     {"delay", 0.5},
+                                                     {"luaCode", "Variable['Visits'] = 1"}}})}}}));
+        ASSERT_TRUE(k.g.Start()) << k.g.ProblemText();
+        k.g.Step(2);
+        std::string all;
+        for (const auto& line : k.g.log().lines)
+            all += line.text + "\n";
+        EXPECT_NE(all.find("Talkwork: script stopped (RunLuaAfterDelay on /Cellar/Trigger): "),
+                  std::string::npos)
+            << all;
+        EXPECT_EQ(Var(k.g, "Visits"), LuaValue(0)) << "nothing of the stopped script stays";
+        k.g.StepSeconds(1);
+        EXPECT_EQ(Var(k.g, "Visits"), LuaValue(1)) << "the next script runs";
+    }
+}
+
 TEST(KitComponents, EachNamesItselfWhenNoControllerIsSetUp) {
     for (const char* type :
          {"RunLuaAfterDelay", "LevelManager", "PersistentPositionData", "PersistentActiveData",
