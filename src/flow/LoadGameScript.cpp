@@ -21,13 +21,15 @@ void LoadGameScript::Start() {
 
 void LoadGameScript::LoadGame() {
     if (!world().prefs().HasKey(savedGameName)) return;
-    const std::string text = world().prefs().GetString(savedGameName);
+    auto* kit = talkwork::TalkworkController::Require(*this);
+    if (!kit) return;
+    const std::optional<std::string> text = kit->ReadSavedText(savedGameName, *this);
+    if (!text) return;
     if (auto* levelManager = world().FindFirst<talkwork::LevelManager>()) {
-        levelManager->LoadGame(text);
+        levelManager->LoadGame(*text);
         return;
     }
-    if (auto* kit = talkwork::TalkworkController::Require(*this))
-        kit->ApplySaveText(text, talkwork::ResetOption::KeepLoadedDatabases);
+    kit->ApplySaveText(*text, talkwork::ResetOption::KeepLoadedDatabases);
 }
 
 } // namespace gloam

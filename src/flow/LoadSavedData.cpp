@@ -26,8 +26,10 @@ Step LoadSavedData::LoadAfterOneFrame() {
 
 void LoadSavedData::LoadData() {
     if (!world().prefs().HasKey(savedGameName)) return;
-    if (auto* kit = talkwork::TalkworkController::Require(*this))
-        kit->RunSavedText(world().prefs().GetString(savedGameName));
+    auto* kit = talkwork::TalkworkController::Require(*this);
+    if (!kit) return;
+    if (const std::optional<std::string> text = kit->ReadSavedText(savedGameName, *this))
+        kit->RunSavedText(*text);
 }
 
 } // namespace gloam

@@ -2,6 +2,7 @@
 // whole-number or float values. Missing keys read as an empty text or 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ public:
     virtual bool HasKey(std::string_view key) const = 0;
     virtual Kind KindOf(std::string_view key) const = 0;
     virtual std::string GetString(std::string_view key) const = 0;
+    // Bytes of a key's value as GetString would give them (0 when missing), without reading
+    // the value where the store can tell: a caller checks a text's size before taking it.
+    virtual std::size_t TextSize(std::string_view key) const { return GetString(key).size(); }
     virtual int64_t GetInt(std::string_view key) const = 0;
     virtual double GetFloat(std::string_view key) const = 0;
     virtual void SetString(std::string_view key, std::string_view value) = 0;

@@ -169,6 +169,47 @@ TEST(SavedGameHostile, ATextThatFailsLeavesTheSceneAndTheStateAsTheyWere) {
     }
 }
 
+// A slot too large for a save text is measured, not read, on every path that takes it; and
+// a save that would be too large to apply keeps the last good one.
+TEST(SavedGameHostile, AnOversizedSlotIsNotReadAndAnOversizedSaveKeepsTheLastOne) {
+    for (const char* op : {"LoadGame", "LoadData"}) {
+        SCOPED_TRACE(op);
+        TestGame g{RegisterFlow};
+        AddFlowScenes(g);
+        g.Scene("Room",
+                json::array({KitObject("Level1"),
+                             Object("Loader", json::array({{{"type", "LoadGameScript"}},
+                                                           {{"type", "LoadSavedData"}}}))}));
+        g.UsePrefs(SqlitePrefs::OpenInMemory());
+        g.prefs().SetString("savedgame", "Variable['Visits'] = 9 --" + std::string(9 << 20, 'x'));
+        ASSERT_EQ(g.prefs().TextSize("savedgame"), (9u << 20) + 25);
+        ASSERT_TRUE(g.Start("Room")) << g.ProblemText();
+        g.Step();
+        ApplyInput(g, {{"call", {{"object", "/Loader"}, {"op", op}}}});
+        g.Step(5);
+        EXPECT_TRUE(g.log().Contains(
+            LogLevel::Warning,
+            std::string(op == std::string("LoadGame") ? "LoadGameScript" : "LoadSavedData") +
+                " on /Loader: the saved game in 'savedgame' is 9437209 bytes, more than the "
+                "8388608 a save text may be; it was not read"));
+        EXPECT_EQ(g.Count("talkwork.apply") + g.Count("talkwork.reset"), 0u);
+        EXPECT_EQ(Var(g, "Visits"), LuaValue(0));
+    }
+
+    TestGame g{RegisterFlow};
+    AddFlowScenes(g);
+    g.UsePrefs(SqlitePrefs::OpenInMemory());
+    ASSERT_TRUE(g.Start("Level1")) << g.ProblemText();
+    g.StepSeconds(1.1);
+    ASSERT_TRUE(HasSave(g));
+    const std::string good = Slot(g);
+    ASSERT_TRUE(Kit(g).RunText("for i = 1, 250000 do Variable[i] = i end"));
+    ApplyInput(g, {{"call", {{"object", "/Saver"}, {"op", "SaveNow"}}}});
+    EXPECT_EQ(Slot(g), good);
+    EXPECT_TRUE(g.log().Contains(LogLevel::Warning, "SaveOnStart on /Saver: the game was not "
+                                                    "saved; the save in 'savedgame' is kept"));
+}
+
 // ---- a save from an older database
 
 TEST(SavedGameUpgrade, ASaveFromAnOlderDatabaseAppliesWhatStillFits) {

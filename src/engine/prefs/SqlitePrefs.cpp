@@ -501,6 +501,7 @@ bool SqlitePrefs::Prepare(std::string* error) {
         {&deleteKey_, "DELETE FROM prefs WHERE key = ?1"},
         {&deleteAll_, "DELETE FROM prefs"},
         {&keys_, "SELECT key FROM prefs ORDER BY key"},
+        {&size_, "SELECT rowid, typeof(value) FROM prefs WHERE key = ?1"},
     };
     for (const Entry& entry : entries) {
         sqlite3_stmt* raw = nullptr;
@@ -585,6 +586,30 @@ const SqlitePrefs::PendingValue* SqlitePrefs::PendingFor(std::string_view key) c
     if (PendingCount() == 0) return nullptr;
     if (auto it = pending_.find(key); it != pending_.end()) return &it->second;
     return pendingWipe_ ? &kDeleted : nullptr;
+}
+
+// typeof() and the blob handle read only the row's header, never a text's bytes: a huge
+// value is measured without being loaded.
+std::size_t SqlitePrefs::TextSize(std::string_view key) const {
+    if (PendingFor(key) != nullptr) return GetString(key).size();
+    sqlite_int64 row = 0;
+    {
+        sqlite3_stmt* statement = size_.get();
+        ResetOnExit reset(statement);
+        BindText(statement, 1, key);
+        if (sqlite3_step(statement) != SQLITE_ROW) return 0;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        if (type == nullptr || std::string_view(type) != "text") return GetString(key).size();
+        row = sqlite3_column_int64(statement, 0);
+    }
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_.get(), "main", "prefs", "value", row, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        return GetString(key).size();
+    }
+    const int bytes = sqlite3_blob_bytes(blob);
+    sqlite3_blob_close(blob);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
 bool SqlitePrefs::HasKey(std::string_view key) const {

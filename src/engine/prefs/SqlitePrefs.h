@@ -94,6 +94,7 @@ public:
     // truncation toward zero (clamped to the int64 range), a text reads as the number it spells
     // (surrounding blanks allowed) or 0.
     std::string GetString(std::string_view key) const override;
+    std::size_t TextSize(std::string_view key) const override;
     int64_t GetInt(std::string_view key) const override;
     double GetFloat(std::string_view key) const override;
     // A NaN cannot be stored (SQLite turns it into NULL): SetFloat refuses it as an error.
@@ -180,6 +181,7 @@ private:
     Connection db_;
     Statement begin_, commit_, rollback_;
     Statement select_, upsert_, deleteKey_, deleteAll_, keys_;
+    Statement size_; // a text's row and type, read without its value
 };
 
 // $XDG_DATA_HOME/gloam/prefs.sqlite when that is set to an absolute path, else

@@ -280,6 +280,20 @@ bool TalkworkController::RunSavedText(std::string_view text) {
     return store_ ? store_->RunText(text, true) : false;
 }
 
+std::optional<std::string> TalkworkController::ReadSavedText(const std::string& key,
+                                                             const Component& caller) {
+    if (!store_ || !world().prefs().HasKey(key)) return std::nullopt;
+    const std::size_t size = world().prefs().TextSize(key);
+    if (size > store_->MaxTextSize()) {
+        caller.LogWarning(CallerName(caller) + ": the saved game in '" + key + "' is " +
+                          std::to_string(size) + " bytes, more than the " +
+                          std::to_string(store_->MaxTextSize()) +
+                          " a save text may be; it was not read");
+        return std::nullopt;
+    }
+    return world().prefs().GetString(key);
+}
+
 void TalkworkController::ResetDatabase(ResetOption option) {
     if (!store_) return;
     destroyed_.clear();

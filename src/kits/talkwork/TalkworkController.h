@@ -10,6 +10,7 @@
 #include "kits/talkwork/VariableStore.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ public:
     // saved tables is taken into the store, whole or not at all (see VariableStore::RunText).
     bool RunSavedText(std::string_view text);
     void ResetDatabase(ResetOption option);
+    // The text of the preference `key` (a saved game), measured before it is read: nothing,
+    // with a warning naming `caller`, when it is missing or larger than a save text may be.
+    std::optional<std::string> ReadSavedText(const std::string& key, const Component& caller);
     // The scene binding for scripts: RunText with debug output off.
     void RunLua(const std::string& luaCode) { RunText(luaCode); }
 

@@ -60,6 +60,9 @@ public:
     VariableStore(const VariableStore&) = delete;
     VariableStore& operator=(const VariableStore&) = delete;
 
+    // Longest save text the store applies (and writes).
+    std::size_t MaxTextSize() const { return settings.sandbox.maxTextSize; }
+
     // Without a log function, messages go to standard error.
     void SetLog(LogFunction log);
 
