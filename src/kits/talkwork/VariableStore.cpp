@@ -248,6 +248,7 @@ std::uint64_t SavedSize(lua_State* L, int index) {
 // Raises an error once the results cost more than a save may hold.
 void MakePlain(lua_State* L, int depth, ResultCost& cost, int seen) {
     const int table = lua_gettop(L);
+    const std::uint64_t entriesBefore = cost.entries;
     luaL_checkstack(L, 6, "save text results");
     lua_pushvalue(L, table);
     if (lua_rawget(L, seen) != LUA_TNIL) {
@@ -273,7 +274,6 @@ void MakePlain(lua_State* L, int depth, ResultCost& cost, int seen) {
             lua_rawset(L, table);
             continue;
         }
-        LuaSandbox::Charge(L, 1);
         ++cost.entries;
         cost.bytes += SavedSize(L, -2) + SavedSize(L, -1) + 4;
         if (cost.entries > cost.maxEntries)
@@ -285,6 +285,7 @@ void MakePlain(lua_State* L, int depth, ResultCost& cost, int seen) {
         if (valueType == LUA_TTABLE) MakePlain(L, depth - 1, cost, seen);
         lua_pop(L, 1);
     }
+    LuaSandbox::Charge(L, cost.entries - entriesBefore);
 }
 
 struct DataRun {
@@ -482,18 +483,11 @@ bool CollectTable(lua_State* L, std::vector<SavedEntry>& out, int depth, ResultC
     while (lua_next(L, -2) != 0) {
         const ReadResult read = ReadEntry(L, depth > 1, out);
         if (read == ReadResult::NoMemory) return false;
-        if (read != ReadResult::Skip) {
-            ++cost.entries;
-            cost.bytes += SavedSize(L, -2) + SavedSize(L, -1) + 4;
-            if (cost.entries > cost.maxEntries)
-                luaL_error(L, "the store holds more than %I entries, more than a save keeps",
-                           static_cast<lua_Integer>(cost.maxEntries));
-            if (cost.bytes > cost.maxBytes)
-                luaL_error(L,
-                           "the saved values take more than %I bytes, more than a save "
-                           "text holds",
-                           static_cast<lua_Integer>(cost.maxBytes));
-        }
+        // The text's bytes are checked once it is made; the count keeps the copy (which
+        // costs far more per entry than its text) from growing past what a save may hold.
+        if (read != ReadResult::Skip && ++cost.entries > cost.maxEntries)
+            luaL_error(L, "the store holds more than %I entries, more than a save keeps",
+                       static_cast<lua_Integer>(cost.maxEntries));
         if (read == ReadResult::Table && !CollectTable(L, out.back().children, depth - 1, cost))
             return false;
         lua_pop(L, 1);

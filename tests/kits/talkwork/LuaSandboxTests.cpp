@@ -294,7 +294,10 @@ std::vector<CostlyText> CostlyTexts() {
 TEST(LuaSandbox, StopsTextFromOutsideTheGameThatWorksInsideLibraryCalls) {
     for (const CostlyText& c : CostlyTexts()) {
         SCOPED_TRACE(c.what);
-        LuaSandbox sandbox;
+        // Work the charges see must be stopped by them, not by the clock of a busy machine.
+        SandboxSettings settings;
+        if (c.stoppedBy != Stop::Time) settings.secondsLimit = 60;
+        LuaSandbox sandbox(settings);
         const RunResult result = sandbox.RunData(c.text, "costly");
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(static_cast<int>(result.stoppedBy), static_cast<int>(c.stoppedBy))

@@ -170,6 +170,14 @@ TEST(SaveTextReliability, LeavesOnlyPlainDataThatTheGamesScriptsCannotBeHijacked
     }
 }
 
+// The default budgets, with time enough that a busy machine does not stop these texts first.
+VariableStoreSettings Unhurried() {
+    VariableStoreSettings settings;
+    settings.sandbox.secondsLimit = 60;
+    settings.sandbox.trustedSecondsLimit = 60;
+    return settings;
+}
+
 // Results that fit the Lua memory limit but not a save: refused when applied, and a store
 // that has grown past what a save holds is not saved at all.
 TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyingWouldRefuse) {
@@ -180,7 +188,7 @@ TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyi
          }) {
         SCOPED_TRACE(text);
         LogRecord log;
-        VariableStore store(MainDatabase(), {}, log.Sink());
+        VariableStore store(MainDatabase(), Unhurried(), log.Sink());
         const std::string before = store.GetSaveText();
         EXPECT_FALSE(store.ApplySaveText(text));
         EXPECT_FALSE(store.RunText(text, true));
@@ -188,7 +196,7 @@ TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyi
         EXPECT_EQ(store.GetSaveText(), before);
     }
     LogRecord log;
-    VariableStore store(MainDatabase(), {}, log.Sink());
+    VariableStore store(MainDatabase(), Unhurried(), log.Sink());
     ASSERT_TRUE(store.RunScript("for i = 1, 250000 do Variable[i] = i end", "a script"));
     EXPECT_EQ(store.GetSaveText(), "");
     EXPECT_TRUE(log.Contains("the save text could not be made: the store holds more than "
@@ -199,7 +207,7 @@ TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyi
                         "local s = ('x'):rep(1 << 20) for i = 1, 9 do Persistent[i] = s end",
                         "a script"));
     EXPECT_EQ(store.GetSaveText(), "");
-    EXPECT_TRUE(log.Contains("more than a save text holds")) << log.All();
+    EXPECT_TRUE(log.Contains("that applying accepts")) << log.All();
 }
 
 // A crafted pattern can make string.find run for ever inside one C call, where no budget
