@@ -31,6 +31,7 @@ void SetCurrentLanguage(World& world, std::string_view code);
 
 // A callback run after each change of the current language, from Attach until Detach (or
 // the watch's end). A component keeps one as a member; it detaches itself when destroyed.
+// A watch must not outlive its world (a component's member never does).
 class LanguageWatch {
 public:
     using Callback = std::function<void(const std::string& code)>;
