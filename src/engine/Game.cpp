@@ -220,7 +220,9 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
             continue;
         }
         bool ok = true;
-        auto check = [&](const char* key, bool (json::*is)() const noexcept, const char* what) {
+        // Named capture: clang 14 cannot capture a structured binding.
+        auto check = [&, &entry = entry](const char* key, bool (json::*is)() const noexcept,
+                                         const char* what) {
             if (!entry.contains(key) || (entry[key].*is)()) return;
             diag.Add("game.json", at + "/" + key, what);
             ok = false;

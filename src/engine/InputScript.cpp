@@ -62,7 +62,7 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
         for (auto& [k, v] : e.items()) {
             if (k == "at" || k == "note") continue;
             if (std::find_if(std::begin(kKinds), std::end(kKinds),
-                             [&](const char* n) { return k == n; }) == std::end(kKinds)) {
+                             [&key = k](const char* n) { return key == n; }) == std::end(kKinds)) {
                 diag.Add(file, at + "/" + k,
                          "unknown event '" + k +
                              "'; expected press, release, click, call, mouse, touch, teleport, "

@@ -1,0 +1,264 @@
+#include "FuzzTargets.h"
+
+#include "Components.h"
+#include "engine/ConsoleLog.h"
+#include "engine/Dump.h"
+#include "engine/Engine.h"
+#include "engine/InputScript.h"
+#include "engine/prefs/SqlitePrefs.h"
+#include "host/Registry.h"
+#include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/VariableStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace gloam::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kContent = fs::path(GLOAM_SOURCE_DIR) / "content";
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// A fault the sanitizers cannot see (an exception that escaped, a broken round trip): stop
+// the way a crash does, so libFuzzer keeps the input and the replay test fails.
+[[noreturn]] void Fault(const std::string& what) {
+    std::fprintf(stderr, "fuzz fault: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+const Registry& GameRegistry() {
+    static const Registry r = [] {
+        Registry reg;
+        RegisterAllComponents(reg);
+        return reg;
+    }();
+    return r;
+}
+
+// One copy of the bundled game per process in a temporary folder; a target replaces one of
+// its files with the input before each run.
+const fs::path& GameCopy() {
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "gloam-fuzz-XXXXXX").string();
+        fs::path d = mkdtemp(pattern.data());
+        fs::copy(kContent, d, fs::copy_options::recursive);
+        static const fs::path removeAtExit = d;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(removeAtExit, ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+struct PlayOptions {
+    std::string scene;     // empty: the game's start scene
+    bool checkAll = false; // `gloam check` over every scene, template and database
+    std::string spawn;     // a template spawned once the scene runs
+    const fs::path* script = nullptr;
+};
+
+// Loads the game copy as `gloam check` and `gloam run` do, plays a few frames and writes the
+// dump. Content problems are expected; only faults stop the process.
+void Play(const PlayOptions& o) {
+    try {
+        Engine engine(GameRegistry());
+        auto prefs = SqlitePrefs::OpenInMemory();
+        engine.SetPrefs(prefs.get());
+        MemoryLogSink log;
+        engine.world().log().AddSink(&log);
+        std::string traceText;
+        engine.world().trace().AddSink([&](const json& line) {
+            traceText = line.dump(-1, ' ', false, json::error_handler_t::replace);
+        });
+        Diagnostics diag;
+        const bool loaded = engine.LoadGame(GameCopy(), diag);
+        const Game& game = engine.game();
+        Diagnostics checked;
+        for (const std::string& s : game.sceneNames())
+            if (o.checkAll || s == o.scene) Engine::CheckScene(game, GameRegistry(), s, checked);
+        for (const Asset* a : game.assets().All())
+            if (a->kind == AssetKind::Template && (o.checkAll || a->name == o.spawn))
+                Engine::CheckTemplate(game, GameRegistry(), *static_cast<const Template*>(a),
+                                      checked);
+        if (o.checkAll) RunContentChecks(game, checked);
+        // GLOAM_FUZZ_VERBOSE=1 prints what each input came to, to see that a target reaches play.
+        static const bool verbose = std::getenv("GLOAM_FUZZ_VERBOSE") != nullptr;
+        if (verbose)
+            std::fprintf(stderr, "loaded %d, %zu load problems, %zu check problems\n", loaded,
+                         diag.Count(), checked.Count());
+        if (!loaded || game.sceneNames().empty()) return;
+        InputScript input;
+        const bool haveScript = o.script && input.Load(*o.script, diag);
+        if (!engine.StartScene(o.scene.empty() ? game.sceneNames().front() : o.scene)) return;
+        if (!o.spawn.empty())
+            if (const Template* t = game.assets().Get<Template>(o.spawn))
+                engine.Instantiate(*t, Vec3(0, 1, 0), Identity(), nullptr);
+        for (int i = 0; i < 8; ++i) {
+            if (haveScript) input.ApplyDue(engine, i * 0.25);
+            engine.Frame(1.0 / 60.0);
+        }
+        (void)DumpWorld(engine.world()).dump(-1, ' ', false, json::error_handler_t::replace);
+        if (verbose)
+            std::fprintf(stderr, "played: %zu log lines, %zu objects dumped\n", log.lines.size(),
+                         DumpWorld(engine.world())["objects"].size());
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+void ReplaceAndPlay(const char* relative, const uint8_t* data, size_t size, PlayOptions o) {
+    const fs::path file = GameCopy() / relative;
+    WriteText(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    Play(o);
+}
+
+void FuzzGame(const uint8_t* data, size_t size) {
+    PlayOptions o;
+    o.checkAll = true;
+    ReplaceAndPlay("game.json", data, size, o);
+}
+
+void FuzzScene(const uint8_t* data, size_t size) {
+    PlayOptions o;
+    o.scene = "Doors";
+    ReplaceAndPlay("scenes/Doors.json", data, size, o);
+}
+
+void FuzzTemplate(const uint8_t* data, size_t size) {
+    PlayOptions o;
+    o.scene = "Range";
+    o.spawn = "Sparks";
+    ReplaceAndPlay("templates/Sparks.json", data, size, o);
+}
+
+void FuzzInputScript(const uint8_t* data, size_t size) {
+    const fs::path file = GameCopy() / "fuzz-input.json";
+    WriteText(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    PlayOptions o;
+    o.scene = "Doors";
+    o.script = &file;
+    Play(o);
+}
+
+talkwork::DialogueDatabase BundledDatabase() {
+    auto r = talkwork::ParseDialogueDatabase(ReadText(kContent / "dialogue/main.json"),
+                                             "dialogue/main.json");
+    if (!r) Fault("the bundled dialogue database does not load");
+    return std::move(*r.database);
+}
+
+void FuzzDialogue(const uint8_t* data, size_t size) {
+    try {
+        auto r = talkwork::ParseDialogueDatabase(
+            std::string_view(reinterpret_cast<const char*>(data), size), "dialogue/main.json");
+        if (!r) {
+            if (r.problems.empty()) Fault("a database was refused with no problem named");
+            return;
+        }
+        talkwork::VariableStore store(std::move(*r.database), {}, [](std::string) {});
+        (void)store.GetSaveText();
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+// A save text from outside the game is applied as the level manager applies a stored slot;
+// when it applies, the text the store then writes must apply again to the same state.
+void FuzzSaveText(const uint8_t* data, size_t size) {
+    static const talkwork::DialogueDatabase db = BundledDatabase();
+    try {
+        talkwork::VariableStore store(db, {}, [](std::string) {});
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        if (!store.RunTextAtomically(text, true)) return;
+        const std::string saved = store.GetSaveText();
+        if (saved.empty()) return;
+        talkwork::VariableStore again(db, {}, [](std::string) {});
+        if (!again.RunTextAtomically(saved, true))
+            Fault("the store's own save text does not apply:\n" + saved.substr(0, 2000));
+        if (again.GetSaveText() != saved)
+            Fault("the store's own save text applies to another state:\n" + saved.substr(0, 2000));
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+// A preference value from a game script: stored, listed, dumped and traced as any byte
+// string, and read back unchanged. The first byte picks the kind, the key runs to the first
+// NUL, the rest is the value.
+void FuzzPrefs(const uint8_t* data, size_t size) {
+    if (size == 0) return;
+    try {
+        auto prefs = SqlitePrefs::OpenInMemory();
+        World world;
+        world.SetPrefs(prefs.get());
+        const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+        const size_t nul = rest.find('\0');
+        const std::string key(rest.substr(0, nul));
+        const std::string value(nul == std::string_view::npos ? std::string_view()
+                                                              : rest.substr(nul + 1));
+        switch (data[0] % 3) {
+        case 0:
+            prefs->SetString(key, value);
+            if (prefs->GetString(key) != value) Fault("a text value did not read back");
+            break;
+        case 1: {
+            const int64_t n = value.empty() ? 0 : std::strtoll(value.c_str(), nullptr, 10);
+            prefs->SetInt(key, n);
+            if (prefs->GetInt(key) != n) Fault("an integer value did not read back");
+            break;
+        }
+        default:
+            prefs->SetFloat(key, value.empty() ? 0.0 : std::strtod(value.c_str(), nullptr));
+            break;
+        }
+        (void)DumpPrefs(world).dump();
+        if (prefs->Keys().empty()) Fault("the key was not kept");
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+} // namespace
+
+const std::vector<Target>& Targets() {
+    static const std::vector<Target> targets = {
+        {"game", FuzzGame, "game.json of the bundled game, checked and played"},
+        {"scene", FuzzScene, "a scene file (the bundled Doors scene replaced), checked and played"},
+        {"template", FuzzTemplate, "a template (the bundled Sparks replaced), checked and spawned"},
+        {"dialogue", FuzzDialogue, "a dialogue database, parsed and loaded into a store"},
+        {"input", FuzzInputScript, "an input script played on the Doors scene"},
+        {"savetext", FuzzSaveText, "a stored save text applied through the sandbox"},
+        {"prefs", FuzzPrefs, "a preference key and value set, read back, listed and dumped"},
+    };
+    return targets;
+}
+
+const Target* FindTarget(std::string_view name) {
+    for (const Target& t : Targets())
+        if (name == t.name) return &t;
+    return nullptr;
+}
+
+} // namespace gloam::fuzz

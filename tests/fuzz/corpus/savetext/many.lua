@@ -1,0 +1,2 @@
+Variable={}
+for i=1,1000 do Variable["v"..i]=i end
