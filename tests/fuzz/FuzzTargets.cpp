@@ -90,7 +90,7 @@ void Play(const PlayOptions& o) {
         engine.world().log().AddSink(&log);
         std::string traceText;
         engine.world().trace().AddSink([&](const json& line) {
-            traceText = line.dump(-1, ' ', false, json::error_handler_t::replace);
+            traceText = JsonText(line);
         });
         Diagnostics diag;
         const bool loaded = engine.LoadGame(GameCopy(), diag);
@@ -119,7 +119,7 @@ void Play(const PlayOptions& o) {
             if (haveScript) input.ApplyDue(engine, i * 0.25);
             engine.Frame(1.0 / 60.0);
         }
-        (void)DumpWorld(engine.world()).dump(-1, ' ', false, json::error_handler_t::replace);
+        (void)JsonText(DumpWorld(engine.world()), 1);
         if (verbose)
             std::fprintf(stderr, "played: %zu log lines, %zu objects dumped\n", log.lines.size(),
                          DumpWorld(engine.world())["objects"].size());
@@ -233,7 +233,10 @@ void FuzzPrefs(const uint8_t* data, size_t size) {
             prefs->SetFloat(key, value.empty() ? 0.0 : std::strtod(value.c_str(), nullptr));
             break;
         }
-        (void)DumpPrefs(world).dump();
+        // As `gloam run --dump` and `gloam prefs list` print them.
+        (void)JsonText(DumpPrefs(world), 1);
+        for (const std::string& k : prefs->Keys())
+            (void)PrintableText(k);
         if (prefs->Keys().empty()) Fault("the key was not kept");
     } catch (const std::exception& e) {
         Fault(std::string("exception escaped: ") + e.what());
