@@ -18,6 +18,15 @@ namespace fs = std::filesystem;
 
 class Corpus : public testing::TestWithParam<Target> {};
 
+} // namespace
+
+// Test names and failure messages show the target by name.
+void PrintTo(const Target& t, std::ostream* os) {
+    *os << t.name;
+}
+
+namespace {
+
 TEST_P(Corpus, EveryKeptInputRunsThroughItsTarget) {
     const Target& t = GetParam();
     const fs::path dir = fs::path(GLOAM_CORPUS_DIR) / t.name;

@@ -7,7 +7,10 @@
 #include "engine/InputScript.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
+#include "kits/talkwork/Conversation.h"
 #include "kits/talkwork/DialogueDatabase.h"
+#include "kits/talkwork/Lexicon.h"
+#include "kits/talkwork/LexiconCsv.h"
 #include "kits/talkwork/VariableStore.h"
 
 #include <nlohmann/json.hpp>
@@ -89,9 +92,7 @@ void Play(const PlayOptions& o) {
         MemoryLogSink log;
         engine.world().log().AddSink(&log);
         std::string traceText;
-        engine.world().trace().AddSink([&](const json& line) {
-            traceText = JsonText(line);
-        });
+        engine.world().trace().AddSink([&](const json& line) { traceText = JsonText(line); });
         Diagnostics diag;
         const bool loaded = engine.LoadGame(GameCopy(), diag);
         const Game& game = engine.game();
@@ -177,8 +178,55 @@ void FuzzDialogue(const uint8_t* data, size_t size) {
             if (r.problems.empty()) Fault("a database was refused with no problem named");
             return;
         }
+        // Conversations are read and checked as `gloam check` does, then the store is built.
+        std::vector<talkwork::DatabaseProblem> problems;
+        const talkwork::ConversationDatabase conversations =
+            talkwork::BuildConversations(*r.database, "dialogue/main.json", problems);
+        (void)talkwork::CheckConversations(conversations);
         talkwork::VariableStore store(std::move(*r.database), {}, [](std::string) {});
         (void)store.GetSaveText();
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+// A text table: read; what reads is written in both of its forms (the file's and the
+// translators' CSV), and each written form reads back to the same text.
+void FuzzLexicon(const uint8_t* data, size_t size) {
+    try {
+        auto r = talkwork::ParseLexicon(std::string_view(reinterpret_cast<const char*>(data), size),
+                                        "lexicons/Menu.json");
+        if (!r) {
+            if (r.problems.empty()) Fault("a lexicon was refused with no problem named");
+            return;
+        }
+        const std::string text = talkwork::LexiconToText(*r.lexicon);
+        auto again = talkwork::ParseLexicon(text, "lexicons/Menu.json");
+        if (!again || talkwork::LexiconToText(*again.lexicon) != text)
+            Fault("a lexicon's own file form does not read back:\n" + text.substr(0, 2000));
+        const std::string csv = talkwork::LexiconToCsv(*r.lexicon);
+        auto fromCsv = talkwork::LexiconFromCsv(csv);
+        if (!fromCsv || talkwork::LexiconToCsv(*fromCsv.lexicon) != csv)
+            Fault("a lexicon's CSV does not read back (" + fromCsv.error + "):\n" +
+                  csv.substr(0, 2000));
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
+// A translator's CSV file: refused with a row named, or read and written back the same.
+void FuzzLexiconCsv(const uint8_t* data, size_t size) {
+    try {
+        auto r =
+            talkwork::LexiconFromCsv(std::string_view(reinterpret_cast<const char*>(data), size));
+        if (!r) {
+            if (r.error.empty()) Fault("a CSV was refused with no reason");
+            return;
+        }
+        const std::string csv = talkwork::LexiconToCsv(*r.lexicon);
+        auto again = talkwork::LexiconFromCsv(csv);
+        if (!again || talkwork::LexiconToCsv(*again.lexicon) != csv)
+            Fault("a CSV written from a read one does not read back:\n" + csv.substr(0, 2000));
     } catch (const std::exception& e) {
         Fault(std::string("exception escaped: ") + e.what());
     }
@@ -253,6 +301,8 @@ const std::vector<Target>& Targets() {
         {"dialogue", FuzzDialogue, "a dialogue database, parsed and loaded into a store"},
         {"input", FuzzInputScript, "an input script played on the Doors scene"},
         {"savetext", FuzzSaveText, "a stored save text applied through the sandbox"},
+        {"lexicon", FuzzLexicon, "a Lexicon text table, read and written in both its forms"},
+        {"csv", FuzzLexiconCsv, "a translator's CSV of a Lexicon, imported and exported"},
         {"prefs", FuzzPrefs, "a preference key and value set, read back, listed and dumped"},
     };
     return targets;
