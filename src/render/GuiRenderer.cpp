@@ -135,45 +135,63 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
     const bool hud = world.FindWithTag("Player") != nullptr;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float scale = std::clamp(h / 720.0f, 0.6f, 2.0f);
+    // Controls under one parent form one column; a menu's lone root label is its title.
+    std::string title = "Gloam";
+    std::vector<std::pair<const Transform*, std::vector<std::pair<GameObject*, bool>>>> groups;
+    for (auto [obj, button] : controls) {
+        const Transform* parent = obj->transform().parent();
+        if (!hud && !button && !parent) {
+            title = ControlText(*obj);
+            continue;
+        }
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == parent; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {parent, {}});
+        it->second.emplace_back(obj, button);
+    }
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
                              ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
     if (!pointerActive) flags |= ImGuiWindowFlags_NoInputs;
-    if (hud) {
-        ImGui::SetNextWindowPos(ImVec2(w - 16 * scale, h - 16 * scale), ImGuiCond_Always,
-                                ImVec2(1, 1));
-        ImGui::SetNextWindowBgAlpha(0.45f);
-    } else {
-        ImGui::SetNextWindowPos(ImVec2(w * 0.5f, h * 0.56f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        ImGui::SetNextWindowBgAlpha(0.0f);
-    }
-    ImGui::Begin("##controls", nullptr, flags);
-    ImGui::PushFont(hud ? small_ : text_);
-    const ImVec2 size = hud ? ImVec2(150 * scale, 0) : ImVec2(320 * scale, 54 * scale);
-    for (auto [obj, button] : controls) {
-        const std::string text = ControlText(*obj);
-        if (!button) {
-            ImGui::TextUnformatted(text.c_str());
-            continue;
+    const ImVec2 size = hud ? ImVec2(150 * scale, 0) : ImVec2(280 * scale, 40 * scale);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (hud) {
+            // Levels keep their controls small, stacked up from the bottom right corner.
+            ImGui::SetNextWindowPos(ImVec2(w - 16 * scale - g * 180 * scale, h - 16 * scale),
+                                    ImGuiCond_Always, ImVec2(1, 1));
+            ImGui::SetNextWindowBgAlpha(0.45f);
+        } else {
+            // Menu columns side by side under the title.
+            const float x = w * static_cast<float>(g + 1) / static_cast<float>(groups.size() + 1);
+            ImGui::SetNextWindowPos(ImVec2(x, h * 0.3f), ImGuiCond_Always, ImVec2(0.5f, 0));
+            ImGui::SetNextWindowBgAlpha(0.0f);
         }
-        const bool on = Enabled(*obj);
-        ImGui::PushID(obj);
-        if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
-        const bool pressed = ImGui::Button(text.c_str(), size);
-        if (!on) ImGui::PopStyleVar();
-        if (pressed && on) clicks_.push_back(obj->Path());
-        ImGui::PopID();
-        if (!hud) ImGui::Dummy(ImVec2(0, 6 * scale));
+        ImGui::Begin(("##controls" + std::to_string(g)).c_str(), nullptr, flags);
+        ImGui::PushFont(hud ? small_ : text_);
+        for (auto [obj, button] : groups[g].second) {
+            const std::string text = ControlText(*obj);
+            if (!button) {
+                ImGui::TextUnformatted(text.c_str());
+                continue;
+            }
+            const bool on = Enabled(*obj);
+            ImGui::PushID(obj);
+            if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
+            const bool pressed = ImGui::Button(text.c_str(), size);
+            if (!on) ImGui::PopStyleVar();
+            if (pressed && on) clicks_.push_back(obj->Path());
+            ImGui::PopID();
+            if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
+        }
+        ImGui::PopFont();
+        ImGui::End();
     }
-    ImGui::PopFont();
-    ImGui::End();
     if (!hud) {
         // The title over the menu, faintly lit from below.
         ImDrawList* dl = ImGui::GetBackgroundDrawList();
-        const std::string title = "Gloam";
         const float fs = 56 * scale;
         const ImVec2 ts = title_->CalcTextSizeA(fs, FLT_MAX, 0, title.c_str());
-        const ImVec2 at(w * 0.5f - ts.x * 0.5f, h * 0.16f);
+        const ImVec2 at(w * 0.5f - ts.x * 0.5f, h * 0.1f);
         dl->AddText(title_, fs, ImVec2(at.x + 2, at.y + 3), IM_COL32(0, 0, 0, 200), title.c_str());
         dl->AddText(title_, fs, at, IM_COL32(214, 186, 140, 255), title.c_str());
     }

@@ -95,14 +95,14 @@ TEST(Screenshot, TheMenuShowsItsTitleAndItsButtonsInBothLanguages) {
     ASSERT_EQ(en.width, 1280);
     ASSERT_EQ(en.height, 720);
     // The buttons' text stands out of the dark in the middle column.
-    EXPECT_GT(BrightPixels(en, {480, 200, 800, 600}, 160), 300);
+    EXPECT_GT(BrightPixels(en, {280, 200, 1000, 560}, 160), 300);
     EXPECT_LT(Mean(en, {0, 0, 1280, 720}), 60) << "a horror game's menu stays dark";
 
     TempDir d;
     const std::string ru =
         Script(d, "ru.json", json::array({{{"at", 0.3}, {"click", "/Settings/Russian"}}}));
     const Image russian = Shot("menu-ru", "--scene MainMenu --seconds 0.8 --input " + ru);
-    EXPECT_GT(BrightPixels(russian, {480, 200, 800, 600}, 160), 300);
+    EXPECT_GT(BrightPixels(russian, {280, 200, 1000, 560}, 160), 300);
     EXPECT_NE(en.rgba, russian.rgba) << "the labels changed language";
 }
 
