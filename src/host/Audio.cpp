@@ -3,9 +3,14 @@
 
 #include "host/World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gloam {
+
+namespace {
+constexpr double kSlowestRate = 0.05;
+} // namespace
 
 void AudioSource::Visit(SettingsVisitor& v) {
     v("clip", clip);
@@ -68,8 +73,9 @@ void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
 bool AudioSource::isPlaying() const {
     if (!playing_ || !clip || !isActiveAndEnabled()) return false;
     if (loop) return true;
-    const double rate = std::fabs(pitch);
-    if (rate == 0) return true; // pitch 0 holds playback where it is
+    // No mixer plays a clip at a standstill: the slowest rate is a twentieth of the clip's
+    // own, so a source left at pitch 0 (a sound started while time stood still) still ends.
+    const double rate = std::max(static_cast<double>(std::fabs(pitch)), kSlowestRate);
     return (Clock() - startedAt_) * rate < clip->length;
 }
 

@@ -565,6 +565,23 @@ TEST(BulletRemoval, ABulletWithoutARendererIsFirstTriedOneSecondAfterTheHit) {
     EXPECT_NEAR(destroys[0]["gt"].get<double>() - hitAt, 1.0, 0.02);
 }
 
+TEST(BulletRemoval, ABulletWithoutARendererThatHitWhileTimeStoodStillGoesOnceTimeRuns) {
+    // Its impact sound starts at pitch 0 and keeps that pitch; it still ends in a while.
+    TestGame g(RegisterCombat);
+    BulletSpec s = WithEffects();
+    s.renderer = false;
+    ASSERT_TRUE(StartRange(g, s, Wall("Wall", {0, 0, 5}))) << g.ProblemText();
+    g.world().time().timeScale = 0;
+    Shoot(g);
+    ASSERT_EQ(g.Events("audio.play").at(0)["pitch"].get<double>(), 0.0);
+    g.StepSeconds(3);
+    EXPECT_NE(g.world().Find("/Wall/Bullet"), nullptr) << "no game time has passed";
+    g.world().time().timeScale = 1;
+    g.StepSeconds(30, 0.05);
+    EXPECT_EQ(g.world().Find("/Wall/Bullet"), nullptr);
+    EXPECT_EQ(g.Count("destroy", {{"obj", "/Wall/Bullet"}}), 1u);
+}
+
 TEST(BulletRemoval, ATimerWhoseBulletWentWithItsTargetDoesNothing) {
     TestGame g(RegisterCombat);
     BulletSpec s = WithEffects();
