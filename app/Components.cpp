@@ -73,6 +73,18 @@ void RunContentChecks(const Game& game, Diagnostics& diag) {
             diag.Add(p.file, p.pointer, p.message);
     }
     CheckLexicons(game, diag);
+    // Clips shorter than the engine plays: they run at the shortest length instead.
+    const nlohmann::json& manifest = game.manifest();
+    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_object() ||
+        !manifest["assets"].contains("animations") || !manifest["assets"]["animations"].is_object())
+        return;
+    for (auto& [name, entry] : manifest["assets"]["animations"].items())
+        if (entry.is_object() && entry.contains("length") && entry["length"].is_number() &&
+            entry["length"].get<double>() >= 0 &&
+            entry["length"].get<double>() < AnimationClip::kMinLength)
+            diag.Add("game.json", "/assets/animations/" + name + "/length",
+                     "the clip lasts less than 0.001 s and plays as 0.001 s; give it a length "
+                     "of at least 0.001");
 }
 
 } // namespace gloam

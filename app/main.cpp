@@ -135,6 +135,32 @@ int PrefsCommand(const std::string& path, const std::string& action, const std::
     return 0;
 }
 
+// A run lasts at most a million seconds (about 11 days) of frames: a longer one could not be
+// counted in frames and would never end.
+constexpr double kMaxRunSeconds = 1e6;
+
+const CLI::Validator kRunSeconds(
+    [](std::string& text) -> std::string {
+        double v = 0;
+        try {
+            v = std::stod(text);
+        } catch (...) {
+            return "expected a number of seconds, not '" + text + "'";
+        }
+        if (!std::isfinite(v) || v < 0 || v > kMaxRunSeconds)
+            return "a run lasts from 0 to 1000000 seconds (about 11 days), not " + text;
+        return "";
+    },
+    "SECONDS", "run length");
+
+// --frames at --dt: the same limit.
+bool RunLengthFits(const RunOptions& o, const char* command) {
+    if (o.frames <= 0 || static_cast<double>(o.frames) * o.dt <= kMaxRunSeconds) return true;
+    std::cerr << "gloam " << command << ": --frames " << o.frames << " at --dt " << o.dt
+              << " runs longer than 1000000 seconds (about 11 days); ask for fewer frames\n";
+    return false;
+}
+
 // The options every session takes: game, start scene, input, seed, preferences, trace, log.
 void AddSessionOptions(CLI::App& c, RunOptions& o) {
     c.add_option("GAME_DIR", o.gameDir, "the game folder (default: the bundled game)");
@@ -157,7 +183,9 @@ void AddSessionOptions(CLI::App& c, RunOptions& o) {
 
 // How long a session runs: --seconds or --frames, not both.
 void AddLengthOptions(CLI::App& c, RunOptions& o, const char* seconds, const char* frames) {
-    auto* secs = c.add_option("--seconds", o.seconds, seconds)->check(CLI::PositiveNumber);
+    auto* secs = c.add_option("--seconds", o.seconds, seconds)
+                     ->check(kRunSeconds)
+                     ->check(CLI::PositiveNumber);
     c.add_option("--frames", o.frames, frames)->check(CLI::PositiveNumber)->excludes(secs);
 }
 
@@ -199,6 +227,7 @@ int main(int argc, char** argv) {
     AddSessionOptions(*shot, so);
     AddDrawOptions(*shot, sd);
     shot->add_option("--seconds", so.seconds, "real seconds to run before the frame")
+        ->check(kRunSeconds)
         ->check(CLI::NonNegativeNumber)
         ->required();
     shot->add_flag("--debug", sd.debug, "draw the debug view");
@@ -256,8 +285,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (*run) return Run(ro);
-    if (*play) return Play(po, pd);
+    if (*run) return RunLengthFits(ro, "run") ? Run(ro) : 2;
+    if (*play) return RunLengthFits(po, "play") ? Play(po, pd) : 2;
     if (*shot) {
         // A shot of zero seconds shows the start scene as it wakes: one frame.
         if (so.seconds <= 0) so.frames = 1;

@@ -233,7 +233,7 @@ void Game::LoadAnimations(const json& j, Diagnostics& diag) {
         if (!ok) continue;
         auto clip = std::make_unique<AnimationClip>();
         clip->name = name;
-        clip->length = entry["length"].get<float>();
+        clip->length = std::max(entry["length"].get<float>(), AnimationClip::kMinLength);
         clip->loop = entry.value("loop", false);
         const json tracks = entry.value("tracks", json::array());
         for (size_t ti = 0; ti < tracks.size(); ++ti) {

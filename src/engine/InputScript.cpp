@@ -100,9 +100,14 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
             ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
                  (!b.contains("position") || IsVec(b["position"], 3)) &&
                  (!b.contains("rotation") || IsVec(b["rotation"], 3));
-        else if (kind == "timeScale")
-            ok = b.is_number() && b.get<double>() >= 0;
-        else if (kind == "continue")
+        else if (kind == "timeScale") {
+            if (!b.is_number() || !(b.get<double>() >= 0) ||
+                b.get<double>() > Time::kMaxTimeScale) {
+                diag.Add(file, at + "/timeScale",
+                         "the time scale must be a number from 0 (time stopped) to 100");
+                continue;
+            }
+        } else if (kind == "continue")
             ok = b.is_boolean() && b.get<bool>();
         else if (kind == "respond")
             ok =
@@ -232,7 +237,7 @@ void InputScript::ApplyEvent(Engine& engine, const std::string& kind, const json
         auto* conversation = w.FindFirst<ConversationInput>();
         const bool taken =
             conversation && (kind == "continue" ? conversation->ContinueLine()
-                                                  : conversation->ChooseResponseAt(b.get<int>()));
+                                                : conversation->ChooseResponseAt(b.get<int>()));
         if (!taken)
             w.log().Warning(kind == "continue"
                                 ? "Input script: 'continue' found no conversation line waiting"

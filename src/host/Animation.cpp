@@ -118,17 +118,23 @@ void Animation::Advance(double dt) {
         if (s.playing) {
             const double before = s.time;
             s.time += dt;
-            // A looping clip meets each event once per pass.
+            // A looping clip meets each event once per pass, and a frame fires at most one
+            // pass: a frame longer than the clip fires every event once.
             const double len = s.clip->length;
             const bool loops = s.clip->loop && len > 0;
-            const double firstPass = loops ? std::floor(before / len) : 0;
-            const double lastPass = loops ? std::floor(s.time / len) : 0;
-            for (const auto& e : s.clip->events)
-                for (double pass = firstPass; pass <= lastPass; ++pass) {
-                    const double at = e.time + pass * len;
-                    if (s.target > 0 && (at > before || (before == 0 && at == 0)) && at <= s.time)
-                        fired.push_back(e.op);
-                }
+            if (s.target > 0 && loops && !(s.time - before < len)) {
+                for (const auto& e : s.clip->events)
+                    fired.push_back(e.op);
+            } else if (s.target > 0) {
+                const double firstPass = loops ? std::floor(before / len) : 0;
+                const double lastPass = loops ? std::floor(s.time / len) : 0;
+                for (const auto& e : s.clip->events)
+                    for (double pass = firstPass; pass <= lastPass; ++pass) {
+                        const double at = e.time + pass * len;
+                        if ((at > before || (before == 0 && at == 0)) && at <= s.time)
+                            fired.push_back(e.op);
+                    }
+            }
             if (!s.clip->loop && s.time >= s.clip->length) s.time = s.clip->length;
             moving = true;
         }
@@ -147,10 +153,11 @@ void Animation::Advance(double dt) {
         world().Call(gameObject(), op);
 }
 
-// Linear between keys, held before the first and after the last.
+// Linear between keys, held before the first and after the last (and at the first for a time
+// that is not a number).
 template <class K, class Mix>
 static auto SampleKeys(const std::vector<K>& k, double time, Mix mix) {
-    if (k.size() == 1 || time <= k.front().time) return k.front().value;
+    if (k.size() == 1 || !(time > k.front().time)) return k.front().value;
     if (time >= k.back().time) return k.back().value;
     auto it = std::lower_bound(k.begin(), k.end(), time,
                                [](const K& key, double t) { return key.time < t; });

@@ -62,6 +62,9 @@ struct AnimationClip : Asset {
         float time = 0;
         std::string op; // a named operation on the animated object
     };
+    // Shortest length a clip plays with: shorter ones (a looping clip of a nanosecond would
+    // loop millions of times a frame) are lengthened to it, and gloam check reports them.
+    static constexpr float kMinLength = 0.001f;
     float length = 0;
     bool loop = false;
     std::vector<Track> tracks;

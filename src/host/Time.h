@@ -6,6 +6,8 @@
 namespace gloam {
 
 struct Time {
+    // The time scale runs from 0 (stopped) to this many times real time.
+    static constexpr double kMaxTimeScale = 100;
     double time = 0;         // game time of the current frame (of the step, inside fixed steps)
     double deltaTime = 0;    // scaled; fixedDeltaTime inside fixed steps
     double unscaledTime = 0; // real time since the run began

@@ -6,6 +6,8 @@
 #include "host/NullServices.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <typeinfo>
 #include <unordered_map>
 
@@ -458,6 +460,20 @@ bool World::Guard(Component* c, const char* what, const std::function<void()>& f
 // ---------------------------------------------------------------- frame phases
 
 void World::BeginFrame(double realDeltaTime) {
+    // Time that cannot be represented never enters the clocks: a frame length that is not a
+    // finite, non-negative number counts as none, and a time scale outside 0..100 (set from
+    // code) is brought back into it.
+    if (!(realDeltaTime >= 0) || !std::isfinite(realDeltaTime)) {
+        log_.Error("A frame length of " + std::to_string(realDeltaTime) +
+                   " s is not a finite, non-negative number; the frame counts as 0 s");
+        realDeltaTime = 0;
+    }
+    if (!(time_.timeScale >= 0 && time_.timeScale <= Time::kMaxTimeScale)) {
+        const double was = time_.timeScale;
+        time_.timeScale = std::isnan(was) ? 1 : std::clamp(was, 0.0, Time::kMaxTimeScale);
+        log_.Error("The time scale " + std::to_string(was) +
+                   " is not a number from 0 to 100; it is now " + std::to_string(time_.timeScale));
+    }
     time_.frameCount += 1;
     time_.unscaledDeltaTime = realDeltaTime;
     time_.unscaledTime += realDeltaTime;

@@ -244,3 +244,36 @@ TEST(Command, ADamagedStoreDoesNotStopTheGameAndDeleteAllMovesItAside) {
     Result again = Gloam("run " + kContent + " --frames 2 --quiet --prefs " + store);
     EXPECT_NE(again.out.find("0 warnings"), std::string::npos) << again.out;
 }
+
+TEST(Command, RunLengthsAndTimeScalesThatCannotBeCountedAreRefused) {
+    TempDir d;
+    for (const char* args : {"--seconds 1e308", "--seconds inf", "--seconds 2e6",
+                             "--frames 9000000000000000000", "--frames 200000000 --dt 0.01"}) {
+        Result r = Gloam("run " + kContent + " --memory-prefs --quiet " + args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find("1000000 seconds (about 11 days)"), std::string::npos) << args << "\n"
+                                                                                    << r.out;
+    }
+    d.Write("fast.json", R"([{"at": 0.5, "timeScale": 1e308}])");
+    Result fast = Gloam("run " + kContent + " --memory-prefs --input " + (d / "fast.json"));
+    EXPECT_EQ(fast.code, 2) << fast.out;
+    EXPECT_NE(fast.out.find("/0/timeScale: the time scale must be a number from 0 (time "
+                            "stopped) to 100"),
+              std::string::npos)
+        << fast.out;
+}
+
+TEST(Command, CheckReportsAClipShorterThanTheEngineCanPlay) {
+    TempDir d;
+    fs::create_directories(d.path / "scenes");
+    std::ofstream(d / "game.json") << R"({"title": "T", "scenes": ["A"], "assets": {"animations":
+        {"blink": {"length": 1e-9, "loop": true}, "wave": {"length": 0.5}}}})";
+    std::ofstream(d / "scenes/A.json") << R"({"name": "A", "objects": []})";
+    Result r = Gloam("check " + d.path.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("game.json: /assets/animations/blink/length: the clip lasts less than "
+                         "0.001 s"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("wave"), std::string::npos) << r.out;
+}

@@ -118,3 +118,62 @@ TEST(Animation, ALoopingClipFiresItsEventOnEveryPass) {
     g.StepSeconds(3.2, 0.02);
     EXPECT_EQ(g.Count("message", {{"name", "Step"}}), 3u);
 }
+
+// Time that a frame cannot hold: a loop shorter than a frame, or a frame of hundreds of passes
+// at a high time scale, fires each event once per frame; a loop of a nanosecond plays as the
+// shortest clip; a time scale set from code beyond 0..100 is brought back with an error.
+TEST(Animation, ALoopingClipFiresAtMostOnePassOfItsEventsPerFrame) {
+    struct Case {
+        double length, timeScale;
+    };
+    for (const Case& c : {Case{1e-9, 1}, Case{1, 100}, Case{0.01, 1}}) {
+        SCOPED_TRACE("length " + std::to_string(c.length) + " at scale " +
+                     std::to_string(c.timeScale));
+        TestGame g;
+        g.Animation("pace",
+                    {{"length", c.length},
+                     {"loop", true},
+                     {"events", json::array({{{"time", 0}, {"op", "Step"}}})},
+                     {"tracks", json::array({{{"path", ""},
+                                              {"position", json::array({
+                                                               json::array({0, {0, 0, 0}}),
+                                                               json::array({c.length, {0, 1, 0}}),
+                                                           })}}})}});
+        g.Scene("S", json::array({{{"name", "Walker"},
+                                   {"components", json::array({{{"type", "Animation"},
+                                                                {"clip", "pace"},
+                                                                {"clips", {"pace"}}}})}}}));
+        ASSERT_TRUE(g.Start()) << g.ProblemText();
+        g.world().time().timeScale = c.timeScale;
+        g.Step(10);
+        EXPECT_LE(g.Count("message", {{"name", "Step"}}), 11u);
+        EXPECT_GE(g.Count("message", {{"name", "Step"}}), 10u);
+        const Vec3 p = g.Obj("/Walker").transform().position();
+        EXPECT_TRUE(p.y >= 0 && p.y <= 1) << p.y;
+    }
+}
+
+TEST(Time, ATimeScaleOutsideZeroToAHundredIsBroughtBackWithAnError) {
+    struct Case {
+        double set, becomes;
+    };
+    for (const Case& c : {Case{1e308, 100}, Case{INFINITY, 100}, Case{-2, 0}, Case{NAN, 1}}) {
+        SCOPED_TRACE(c.set);
+        TestGame g;
+        g.Animation("pace", {{"length", 1}, {"loop", true}});
+        g.Scene("S", json::array({{{"name", "Walker"},
+                                   {"components", json::array({{{"type", "Animation"},
+                                                                {"clip", "pace"},
+                                                                {"clips", {"pace"}}}})}}}));
+        ASSERT_TRUE(g.Start());
+        g.world().time().timeScale = c.set;
+        g.Step(3);
+        EXPECT_EQ(g.world().time().timeScale, c.becomes);
+        EXPECT_TRUE(std::isfinite(g.world().time().time));
+        EXPECT_EQ(g.log().CountLevel(LogLevel::Error), 1);
+        ASSERT_FALSE(g.log().lines.empty());
+        EXPECT_NE(g.log().lines[0].text.find("is not a number from 0 to 100; it is now"),
+                  std::string::npos)
+            << g.log().lines[0].text;
+    }
+}
