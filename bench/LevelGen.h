@@ -1,6 +1,7 @@
 // Generated levels of many copies of one kind of object (crates, doors, walls, lamps, or a mix
-// of the four) on a grid over one floor, with a player and an enemy: the game folder that the
-// level-scale benchmark loads and that scripts/gen-level writes for whole-run timings.
+// of the four), each a template placed on a grid over one floor, with a player and an enemy:
+// the game folder that the level-scale benchmark loads and that scripts/gen-level writes for
+// whole-run timings.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -31,15 +32,33 @@ inline bool ParseLevelKind(std::string_view name, LevelKind& kind) {
 
 inline constexpr float kLevelSpacing = 1.5f;
 
-inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
-    using nlohmann::json;
-    const std::string name = "Obj" + std::to_string(i);
+// The kinds' templates; every object of the level names one, a mix cycles through the four.
+inline constexpr LevelKind kTemplateKinds[] = {LevelKind::Wall, LevelKind::Crate, LevelKind::Door,
+                                               LevelKind::Lamp};
+
+inline const char* TemplateName(LevelKind kind) {
     switch (kind) {
     case LevelKind::Crate:
-        // Resting on the floor from the start, so the level settles at once.
+        return "Crate";
+    case LevelKind::Door:
+        return "Door";
+    case LevelKind::Wall:
+        return "Wall";
+    case LevelKind::Lamp:
+        return "Lamp";
+    case LevelKind::Mix:
+        break;
+    }
+    return "";
+}
+
+inline nlohmann::json LevelTemplate(LevelKind kind) {
+    using nlohmann::json;
+    const std::string name = TemplateName(kind);
+    switch (kind) {
+    case LevelKind::Crate:
         return {{"name", name},
                 {"tag", "Wood"},
-                {"position", {x, 0.25, z}},
                 {"components",
                  {{{"type", "RigidBody"}, {"mass", 1}},
                   {{"type", "BoxCollider"}, {"size", {0.5, 0.5, 0.5}}},
@@ -50,7 +69,6 @@ inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
     case LevelKind::Door:
         return {
             {"name", name},
-            {"position", {x, 1, z}},
             {"components",
              {{{"type", "BoxCollider"}, {"size", {1, 2, 0.1}}},
               {{"type", "AudioSource"}, {"playOnAwake", false}},
@@ -69,21 +87,27 @@ inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
     case LevelKind::Wall:
         return {{"name", name},
                 {"tag", "Stone"},
-                {"position", {x, 1, z}},
                 {"components", {{{"type", "BoxCollider"}, {"size", {1, 2, 0.2}}}}}};
     case LevelKind::Lamp:
         return {
             {"name", name},
-            {"position", {x, 3, z}},
             {"components",
              {{{"type", "AudioSource"}, {"clip", "hum"}, {"loop", true}, {"playOnAwake", true}}}},
             {"children", {{{"name", "Bulb"}}}}};
     case LevelKind::Mix:
         break;
     }
-    static constexpr LevelKind cycle[] = {LevelKind::Wall, LevelKind::Crate, LevelKind::Door,
-                                          LevelKind::Lamp};
-    return LevelObject(cycle[i % 4], i, x, z);
+    return json::object();
+}
+
+// One object of the level: a template at its place on the grid. Crates rest on the floor from
+// the start, so the level settles at once.
+inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
+    if (kind == LevelKind::Mix) kind = kTemplateKinds[i % 4];
+    const float height = kind == LevelKind::Crate ? 0.25f : kind == LevelKind::Lamp ? 3.0f : 1.0f;
+    return {{"name", "Obj" + std::to_string(i)},
+            {"template", TemplateName(kind)},
+            {"position", {x, height, z}}};
 }
 
 // The scene: a player with the main camera, one enemy, the floor, then n objects on a grid.
@@ -133,10 +157,14 @@ inline nlohmann::json LevelManifest() {
             {"loop", false},
             {"tracks", {{{"path", ""}, {"rotation", {{0, {0, 0, 0}}, {1.0, {0, to, 0}}}}}}}};
     };
+    json templates = json::object();
+    for (LevelKind k : kTemplateKinds)
+        templates[TemplateName(k)] = "templates/" + std::string(TemplateName(k)) + ".json";
     return {{"title", "Level"},
             {"scenes", {"Level", "Empty"}},
             {"assets",
-             {{"audio",
+             {{"templates", templates},
+              {"audio",
                {{"door_open", {{"length", 1.1}}},
                 {"door_close", {{"length", 0.7}}},
                 {"crate_thud", {{"length", 0.3}}},
@@ -148,12 +176,16 @@ inline nlohmann::json LevelManifest() {
 inline bool WriteLevel(LevelKind kind, int n, const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir / "scenes", ec);
+    std::filesystem::create_directories(dir / "templates", ec);
     if (ec) return false;
     auto write = [](const std::filesystem::path& file, const nlohmann::json& j) {
         std::ofstream out(file, std::ios::trunc);
-        out << j.dump(1) << '\n';
+        out << j.dump() << '\n';
         return static_cast<bool>(out);
     };
+    for (LevelKind k : kTemplateKinds)
+        if (!write(dir / "templates" / (std::string(TemplateName(k)) + ".json"), LevelTemplate(k)))
+            return false;
     return write(dir / "game.json", LevelManifest()) &&
            write(dir / "scenes" / "Level.json", LevelScene(kind, n)) &&
            write(dir / "scenes" / "Empty.json", EmptyScene());

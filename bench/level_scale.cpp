@@ -273,7 +273,13 @@ struct BulletLevel {
                             : fallback;
     }
 
-    void Add(const nlohmann::json& o) {
+    void Add(const nlohmann::json& placed) {
+        nlohmann::json o = placed;
+        for (LevelKind k : bench::kTemplateKinds)
+            if (placed.value("template", "") == bench::TemplateName(k)) {
+                o = bench::LevelTemplate(k);
+                o["position"] = placed["position"];
+            }
         const nlohmann::json* body = nullptr;
         std::unique_ptr<btCollisionShape> shape;
         if (!o.contains("components")) return;
