@@ -141,6 +141,9 @@ void World::EndLoad() {
 void World::Register(Component& c) {
     c.index_ = components_.size();
     components_.push_back(&c);
+    updating_.push_back(&c);
+    fixedUpdating_.push_back(&c);
+    drawing_.push_back(&c);
     const auto [kind, fresh] =
         kindIndex_.try_emplace(std::type_index(typeid(c)), static_cast<uint32_t>(kinds_.size()));
     if (fresh) kinds_.push_back(std::make_unique<KindList>());
@@ -277,6 +280,8 @@ void World::FreeRemoved() {
     std::erase_if(pendingRemoval_, [](GameObject* o) { return o->removed_; });
     std::erase_if(pendingComponentRemoval_, [](Component* c) { return c->removed_; });
     std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
+    for (auto* list : {&updating_, &fixedUpdating_, &drawing_})
+        std::erase_if(*list, [](Component* c) { return c->removed_; });
     graveyard_.clear();
     removedComponents_.clear();
 }
@@ -490,13 +495,28 @@ void World::BeginFrame(double realDeltaTime) {
         Guard(comp, label, [] { throw; });                                                         \
     }
 
+// Drops the components that want the pass no more (removed ones among them: they stay
+// allocated until FreeRemoved, so their flags can be read here).
+static void Prune(std::vector<Component*>& list, bool (*wants)(const Component&)) {
+    std::erase_if(list, [&](Component* c) { return !wants(*c); });
+}
+
 void World::RunFixedUpdate() {
-    const size_t n = components_.size();
+    const size_t n = fixedUpdating_.size();
+    bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->live_ || !c->started_ || !c->wantsFixedUpdate_) continue;
+        Component* c = fixedUpdating_[i];
+        if (c->removed_ || !c->wantsFixedUpdate_) {
+            prune = true;
+            continue;
+        }
+        if (!c->live_ || !c->started_) continue;
         GLOAM_GUARDED(c, "FixedUpdate", c->FixedUpdate());
+        prune = prune || !c->wantsFixedUpdate_;
     }
+    if (prune)
+        Prune(fixedUpdating_,
+              [](const Component& c) { return !c.removed_ && c.wantsFixedUpdate_; });
 }
 
 void World::RunStart() {
@@ -515,12 +535,19 @@ void World::RunStart() {
 
 void World::RunStartAndUpdate() {
     RunStart();
-    const size_t n = components_.size();
+    const size_t n = updating_.size();
+    bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->live_ || !c->started_ || !c->wantsUpdate_) continue;
+        Component* c = updating_[i];
+        if (c->removed_ || !c->wantsUpdate_) {
+            prune = true;
+            continue;
+        }
+        if (!c->live_ || !c->started_) continue;
         GLOAM_GUARDED(c, "Update", c->Update());
+        prune = prune || !c->wantsUpdate_;
     }
+    if (prune) Prune(updating_, [](const Component& c) { return !c.removed_ && c.wantsUpdate_; });
 }
 
 void World::RunPointerEvents() {
@@ -554,8 +581,14 @@ void World::RunPointerEvents() {
 
 void World::RunGUI() {
     std::vector<Ref<Component>> owners;
-    for (Component* c : components_)
-        if (c && c->live_ && c->started_ && c->wantsGUI_) owners.emplace_back(c);
+    for (Component* c : drawing_)
+        if (!c->removed_ && c->live_ && c->started_ && c->wantsGUI_) owners.emplace_back(c);
+    struct PruneAfter {
+        std::vector<Component*>& list;
+        ~PruneAfter() {
+            Prune(list, [](const Component& c) { return !c.removed_ && c.wantsGUI_; });
+        }
+    } pruneAfter{drawing_};
     const bool pictures = !FindAll<GUITexture>().empty();
     if (owners.empty() && !pictures && gui_->drawList().commands.empty()) return;
     auto pass = [&](const GuiEvent& e) {

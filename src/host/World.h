@@ -211,6 +211,9 @@ private:
     std::vector<std::unique_ptr<Component>> removedComponents_;
     std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
     std::vector<Component*> components_;               // in creation order; nulls once removed
+    // Components that may still want a pass, in creation order: one whose base hook ran (so
+    // wants that pass no more) or that was removed leaves the list after the pass.
+    std::vector<Component*> updating_, fixedUpdating_, drawing_;
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingRemoval_;
     std::vector<Component*> pendingComponentRemoval_;
