@@ -11,23 +11,32 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gloam::bench {
 
 enum class LevelKind { Crate, Door, Wall, Lamp, Mix };
 
+inline constexpr std::pair<std::string_view, LevelKind> kLevelKinds[] = {
+    {"crate", LevelKind::Crate},
+    {"door", LevelKind::Door},
+    {"wall", LevelKind::Wall},
+    {"lamp", LevelKind::Lamp},
+    {"mix", LevelKind::Mix}};
+
 inline bool ParseLevelKind(std::string_view name, LevelKind& kind) {
-    static constexpr std::pair<std::string_view, LevelKind> kinds[] = {{"crate", LevelKind::Crate},
-                                                                       {"door", LevelKind::Door},
-                                                                       {"wall", LevelKind::Wall},
-                                                                       {"lamp", LevelKind::Lamp},
-                                                                       {"mix", LevelKind::Mix}};
-    for (auto& [n, k] : kinds)
+    for (auto& [n, k] : kLevelKinds)
         if (n == name) {
             kind = k;
             return true;
         }
     return false;
+}
+
+inline const char* KindName(LevelKind kind) {
+    for (auto& [n, k] : kLevelKinds)
+        if (k == kind) return n.data();
+    return "?";
 }
 
 inline constexpr float kLevelSpacing = 1.5f;

@@ -93,22 +93,6 @@ using bench::LevelKind;
 constexpr double kDt = 0.02;       // one frame, one fixed step
 constexpr int kSettleFrames = 200; // four seconds: every crate asleep
 
-const char* KindName(LevelKind k) {
-    switch (k) {
-    case LevelKind::Crate:
-        return "crate";
-    case LevelKind::Door:
-        return "door";
-    case LevelKind::Wall:
-        return "wall";
-    case LevelKind::Lamp:
-        return "lamp";
-    case LevelKind::Mix:
-        return "mix";
-    }
-    return "?";
-}
-
 // One written game folder per kind and size, kept for the whole run.
 const std::filesystem::path& LevelDir(LevelKind kind, int n) {
     static bench::Scratch scratch;
@@ -116,7 +100,8 @@ const std::filesystem::path& LevelDir(LevelKind kind, int n) {
     auto key = std::make_pair(static_cast<int>(kind), n);
     auto it = dirs.find(key);
     if (it != dirs.end()) return it->second;
-    std::filesystem::path dir = scratch.Path() / (std::string(KindName(kind)) + std::to_string(n));
+    std::filesystem::path dir =
+        scratch.Path() / (std::string(bench::KindName(kind)) + std::to_string(n));
     if (!bench::WriteLevel(kind, n, dir)) std::fprintf(stderr, "can't write %s\n", dir.c_str());
     return dirs.emplace(key, dir).first->second;
 }
@@ -345,8 +330,8 @@ int gMaxObjects = 50000;
 void Register(const char* name, void (*fn)(benchmark::State&, LevelKind),
               std::vector<LevelKind> kinds) {
     for (LevelKind kind : kinds) {
-        auto* b = benchmark::RegisterBenchmark((std::string(name) + "/" + KindName(kind)).c_str(),
-                                               fn, kind);
+        auto* b = benchmark::RegisterBenchmark(
+            (std::string(name) + "/" + bench::KindName(kind)).c_str(), fn, kind);
         for (int n : {1000, 2000, 5000, 10000, 20000, 50000, 100000})
             if (n <= gMaxObjects) b->Arg(n);
         b->ArgName("N")->Unit(benchmark::kMillisecond)->MinTime(0.2)->Complexity(benchmark::oAuto);
