@@ -46,13 +46,13 @@ void SwitchScene::OnGUI() {
     gui.BeginHorizontal();
     if (Arrow(gui, left) && current >= 0) {
         const int target = current == 0 ? count - 1 : current - 1;
-        world().scenes().LoadSceneAsync(scenes[target].scene);
+        world().scenes().LoadSceneAsync(scenes[target].scene, this);
     }
     gui.Label(entry.description, gui.skin.label.WithAlignment(GuiAlign::LowerCenter));
     if (Arrow(gui, right) && current >= 0) {
         const int target = current < count - 1 ? current + 1 : 0;
         LogInfo(std::to_string(target));
-        world().scenes().LoadSceneAsync(scenes[target].scene);
+        world().scenes().LoadSceneAsync(scenes[target].scene, this);
     }
     gui.EndHorizontal();
     gui.EndArea();

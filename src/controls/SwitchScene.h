@@ -15,7 +15,7 @@ class SwitchScene : public Behaviour {
     GLOAM_COMPONENT(SwitchScene)
 public:
     struct Entry {
-        std::string scene; // compared exactly with the loaded scene's name
+        SceneName scene; // compared exactly with the loaded scene's name
         std::string description;
         void Visit(SettingsVisitor& v);
     };

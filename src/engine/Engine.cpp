@@ -1,6 +1,8 @@
 // Scene loading, the frame loop and the application services.
 #include "engine/Engine.h"
 
+#include "host/Suggest.h"
+
 #include <cctype>
 #include <chrono>
 #include <spawn.h>
@@ -43,21 +45,29 @@ bool Engine::LoadGame(const std::filesystem::path& dir, Diagnostics& diag) {
     return true;
 }
 
+std::string Engine::UnknownSceneText(std::string_view name, const Component* requester) const {
+    std::string s = "Scene '" + std::string(name) +
+                    "' couldn't be loaded because it is not in the game's scene list";
+    if (requester)
+        s += std::string(" (asked for by ") + requester->TypeName() + " on " +
+             requester->gameObject().Path() + ")";
+    return s + DidYouMean(name, game_.sceneNames()) +
+           "; the scenes are: " + Joined(game_.sceneNames());
+}
+
 bool Engine::StartScene(std::string_view name) {
     if (!game_.HasScene(name)) {
-        world_.log().Error("Scene '" + std::string(name) +
-                           "' couldn't be loaded because it is not in the game's scene list");
+        world_.log().Error(UnknownSceneText(name, nullptr));
         return false;
     }
     if (world_.trace().On()) world_.trace().Emit("scene.load", {{"name", name}});
     return ReplaceScenes(std::string(name));
 }
 
-bool Engine::LoadSceneAsync(std::string_view name) {
+bool Engine::LoadSceneAsync(std::string_view name, const Component* requester) {
     // Only names from the list are accepted, so no name ever becomes a path of its own.
     if (!game_.HasScene(name)) {
-        world_.log().Error("Scene '" + std::string(name) +
-                           "' couldn't be loaded because it is not in the game's scene list");
+        world_.log().Error(UnknownSceneText(name, requester));
         return false;
     }
     if (world_.trace().On()) world_.trace().Emit("scene.load", {{"name", name}});
@@ -154,20 +164,22 @@ void Engine::Frame(double dt) {
 }
 
 void Engine::CheckScene(const Game& game, const Registry& registry, std::string_view name,
-                        Diagnostics& diag) {
+                        Diagnostics& diag, Inspect inspect) {
     const nlohmann::json* file = game.SceneFile(name);
     if (!file) return; // the parse problem is already reported
     World scratch;
     scratch.SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
+    builder.SetCheck(&game.sceneNames(), std::move(inspect));
     builder.Build((*file)["objects"], game.SceneFileName(name), "/objects", diag, nullptr, false);
 }
 
 void Engine::CheckTemplate(const Game& game, const Registry& registry, const Template& t,
-                           Diagnostics& diag) {
+                           Diagnostics& diag, Inspect inspect) {
     World scratch;
     scratch.SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
+    builder.SetCheck(&game.sceneNames(), std::move(inspect));
     builder.Spawn(t, Vec3(0), Identity(), nullptr, diag, false);
 }
 

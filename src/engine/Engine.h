@@ -45,13 +45,19 @@ public:
     const Registry& registry() const { return registry_; }
     int64_t frame() const { return world_.time().frameCount; }
     // Loads a scene's objects into a scratch world without running them, reporting problems.
+    // Scene-name settings are tested against the game's list and components run their
+    // self-checks; `inspect` sees the built tree before it goes.
+    using Inspect = std::function<void(const std::vector<GameObject*>&)>;
     static void CheckScene(const Game& game, const Registry& registry, std::string_view name,
-                           Diagnostics& diag);
+                           Diagnostics& diag, Inspect inspect = {});
     static void CheckTemplate(const Game& game, const Registry& registry, const Template& t,
-                              Diagnostics& diag);
+                              Diagnostics& diag, Inspect inspect = {});
+    // "Scene 'X' couldn't be loaded because it is not in the game's scene list", with who
+    // asked for it and the closest names of the list.
+    std::string UnknownSceneText(std::string_view name, const Component* requester) const;
 
     // SceneService
-    bool LoadSceneAsync(std::string_view name) override;
+    bool LoadSceneAsync(std::string_view name, const Component* requester = nullptr) override;
     bool IsLoading() const override { return !pendingLoads_.empty(); }
     std::string ActiveSceneName() const override { return activeScene_; }
     std::vector<std::string> SceneNames() const override { return game_.sceneNames(); }

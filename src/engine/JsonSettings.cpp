@@ -3,6 +3,7 @@
 
 #include "host/Assets.h"
 #include "host/Object.h"
+#include "host/Suggest.h"
 
 #include <cmath>
 #include <limits>
@@ -44,6 +45,7 @@ JsonReader::JsonReader(const json& obj, std::string file, std::string jsonPath,
 
 const json* JsonReader::Lookup(std::string_view name, std::string& path) {
     Frame& f = stack_.back();
+    if (!name.empty()) f.known.emplace_back(name);
     if (!f.present || !f.node) return nullptr;
     if (name.empty()) {
         if (!f.node->is_array() || f.index >= f.node->size()) return nullptr;
@@ -212,7 +214,27 @@ void JsonReader::EnumField(std::string_view name, int& v, std::span<const char* 
     std::string choices;
     for (size_t i = 0; i < names.size(); ++i)
         choices += (i ? ", " : "") + std::string(names[i]);
-    Error(p, "unknown value " + Shown(*j) + "; expected one of " + choices);
+    const std::string hint = j->is_string()
+                                 ? DidYouMean(j->get<std::string>(),
+                                              std::vector<std::string>(names.begin(), names.end()))
+                                 : "";
+    Error(p, "unknown value " + Shown(*j) + hint + "; expected one of " + choices);
+}
+
+void JsonReader::NameField(std::string_view name, std::string& v, NameKind kind) {
+    std::string p;
+    const json* j = Lookup(name, p);
+    if (!j) return;
+    if (!j->is_string()) {
+        Error(p, std::string("expected the name of ") +
+                     (kind == NameKind::Scene ? "a scene" : "a button") + ", got " + Shown(*j));
+        return;
+    }
+    v = j->get<std::string>();
+    if (kind != NameKind::Scene || !scenes_ || v.empty()) return;
+    if (std::find(scenes_->begin(), scenes_->end(), v) == scenes_->end())
+        Error(p, "no scene named '" + v + "' in the game's scene list" + DidYouMean(v, *scenes_) +
+                     "; the scenes are: " + Joined(*scenes_));
 }
 
 void JsonReader::AssetField(std::string_view name, const Asset*& v, AssetKind kind) {
@@ -230,8 +252,11 @@ void JsonReader::AssetField(std::string_view name, const Asset*& v, AssetKind ki
     const std::string n = j->get<std::string>();
     const Asset* a = assets_.Find(n, kind);
     if (!a) {
-        Error(p, std::string("no ") + AssetKindName(kind) + " named '" + n +
-                     "' in game.json; add it to the assets");
+        std::vector<std::string> same;
+        for (const Asset* o : assets_.All())
+            if (o->kind == kind) same.push_back(o->name);
+        Error(p, std::string("no ") + AssetKindName(kind) + " named '" + n + "' in game.json" +
+                     DidYouMean(n, same) + "; add it to the assets");
         return;
     }
     v = a;
@@ -270,8 +295,9 @@ void JsonReader::CheckUnread(Frame& f, const char* what) {
     if (!f.present || !f.node || !f.node->is_object()) return;
     for (auto& [k, val] : f.node->items())
         if (!f.read.count(k))
-            Error(f.path + "/" + PointerPart(k),
-                  std::string("unknown setting '") + k + "' " + what);
+            Error(f.path + "/" + PointerPart(k), std::string("unknown setting '") + k + "' " +
+                                                     what + DidYouMean(k, f.known) +
+                                                     " (its fields: " + Joined(f.known) + ")");
 }
 
 void JsonReader::EndRecord() {
@@ -308,8 +334,8 @@ void JsonReader::ReportUnknown(const char* typeName, const std::set<std::string>
     if (!f.node || !f.node->is_object()) return;
     for (auto& [k, val] : f.node->items())
         if (!f.read.count(k) && !ignored.count(k))
-            Error(f.path + "/" + PointerPart(k),
-                  std::string("unknown setting '") + k + "' of " + typeName);
+            Error(f.path + "/" + PointerPart(k), std::string("unknown setting '") + k + "' of " +
+                                                     typeName + DidYouMean(k, f.known));
 }
 
 // ---------------------------------------------------------------- writer

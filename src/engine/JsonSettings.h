@@ -27,6 +27,9 @@ public:
                const Assets& assets, Diagnostics& diag, std::vector<PendingHandle>& pending);
     // Reports keys nobody read, as unknown settings of `typeName`.
     void ReportUnknown(const char* typeName, const std::set<std::string>& ignored);
+    // With the game's scene list, settings naming a scene are tested against it (a check);
+    // without, any text is taken and the load itself refuses an unknown name.
+    void SetSceneNames(const std::vector<std::string>* scenes) { scenes_ = scenes; }
 
     void Field(std::string_view name, bool& v) override;
     void Field(std::string_view name, int& v) override;
@@ -38,6 +41,7 @@ public:
     void Field(std::string_view name, Color& v) override;
     void Field(std::string_view name, LayerMask& v) override;
     void EnumField(std::string_view name, int& v, std::span<const char* const> names) override;
+    void NameField(std::string_view name, std::string& v, NameKind kind) override;
     void AssetField(std::string_view name, const Asset*& v, AssetKind kind) override;
     void HandleField(std::string_view name, GameObject* current, const char* typeName,
                      std::function<bool(GameObject*)> assign) override;
@@ -53,7 +57,8 @@ private:
         std::string path;
         std::set<std::string> read;
         size_t index = 0;
-        bool present = true; // false for a record or list whose key is absent
+        bool present = true;            // false for a record or list whose key is absent
+        std::vector<std::string> known; // every setting asked for, present or not
     };
     // The JSON value for a setting, or nullptr when the scene leaves it at its default.
     const nlohmann::json* Lookup(std::string_view name, std::string& path);
@@ -67,6 +72,7 @@ private:
     const Assets& assets_;
     Diagnostics& diag_;
     std::vector<PendingHandle>& pending_;
+    const std::vector<std::string>* scenes_ = nullptr;
 };
 
 class JsonWriter : public SettingsVisitor {

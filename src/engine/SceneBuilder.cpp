@@ -1,6 +1,8 @@
 // Object trees from JSON.
 #include "engine/SceneBuilder.h"
 
+#include "host/Suggest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,11 +26,13 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
     const size_t before = diag.Count();
     world_.BeginLoad();
     pending_.clear();
+    built_.clear();
     for (size_t i = 0; i < objects.size(); ++i)
         if (GameObject* o =
                 BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
             roots.push_back(o);
     ResolveHandles(nullptr, file, diag);
+    if (!awaken) RunSelfChecks(roots, diag);
     if (diag.Count() != before || !awaken) {
         for (GameObject* r : roots)
             world_.DestroyImmediate(*r);
@@ -48,6 +52,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     const size_t before = diag.Count();
     world_.BeginLoad();
     pending_.clear();
+    built_.clear();
     expanding_.assign(1, &t);
     GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
     expanding_.clear();
@@ -63,6 +68,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
             world_.trace().Emit("spawn", {{"obj", root->Path()}, {"template", t.name}});
     }
     ResolveHandles(root, t.file, diag);
+    if (!awaken && root) RunSelfChecks({root}, diag);
     if (diag.Count() != before || !awaken) {
         if (root) world_.DestroyImmediate(*root);
         world_.EndLoad();
@@ -99,7 +105,12 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
         const json& tn = jIn["template"];
         t = tn.is_string() ? assets_.Get<Template>(tn.get<std::string>()) : nullptr;
         if (!t || !t->root) {
-            diag.Add(file, path + "/template", "no template named " + tn.dump() + " in game.json");
+            std::vector<std::string> names;
+            for (const Asset* a : assets_.All())
+                if (a->kind == AssetKind::Template) names.push_back(a->name);
+            diag.Add(file, path + "/template",
+                     "no template named " + tn.dump() + " in game.json" +
+                         (tn.is_string() ? DidYouMean(tn.get<std::string>(), names) : ""));
             return nullptr;
         }
         // A template inside itself would grow without end (two copies per level: 2^64).
@@ -187,7 +198,8 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
         const std::string type = cj["type"].get<std::string>();
         std::unique_ptr<Component> c = registry_.Create(type);
         if (!c) {
-            diag.Add(file, cpath + "/type", "unknown component type '" + type + "'");
+            diag.Add(file, cpath + "/type",
+                     "unknown component type '" + type + "'" + DidYouMean(type, registry_.Names()));
             continue;
         }
         if (cj.contains("enabled")) {
@@ -197,8 +209,10 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
                 diag.Add(file, cpath + "/enabled", "expected true or false");
         }
         JsonReader reader(cj, file, cpath, assets_, diag, pending_);
+        reader.SetSceneNames(scenes_);
         c->Visit(reader);
         reader.ReportUnknown(c->TypeName(), {"type", "enabled"});
+        if (scenes_) built_.push_back({c.get(), file, cpath});
         obj.AddComponent(std::move(c));
     }
     const json children = j.value("children", json::array());
@@ -207,6 +221,33 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
         BuildObject(children[i], file, path + "/children/" + std::to_string(i), &obj.transform(),
                     diag, depth + 1);
     return &obj;
+}
+
+// Every object's path, for suggestions when a path names none; a template's own tree by the
+// names its paths use.
+static std::vector<std::string> ObjectPaths(World& world, GameObject* instanceRoot) {
+    std::vector<std::string> out;
+    std::function<void(Transform&)> walk = [&](Transform& t) {
+        out.push_back(t.gameObject().Path());
+        for (size_t i = 0; i < t.childCount(); ++i)
+            walk(*t.GetChild(i));
+    };
+    for (GameObject* r : world.roots())
+        walk(r->transform());
+    if (instanceRoot) walk(instanceRoot->transform());
+    return out;
+}
+
+void SceneBuilder::RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag) {
+    std::vector<std::string> problems;
+    for (const Built& b : built_) {
+        problems.clear();
+        b.component->SelfCheck(problems);
+        for (std::string& p : problems)
+            diag.Add(b.file, b.path, std::move(p));
+    }
+    built_.clear();
+    if (inspect_) inspect_(roots);
 }
 
 void SceneBuilder::ResolveHandles(GameObject* instanceRoot, const std::string& file,
@@ -227,7 +268,10 @@ void SceneBuilder::ResolveHandles(GameObject* instanceRoot, const std::string& f
         }
         if (!target) target = world_.Find(p.objectPath);
         if (!target) {
-            diag.Add(file, p.jsonPath, "no object at '" + p.objectPath + "'; check the path");
+            diag.Add(file, p.jsonPath,
+                     "no object at '" + p.objectPath + "'" +
+                         DidYouMean(p.objectPath, ObjectPaths(world_, instanceRoot)) +
+                         "; check the path");
             continue;
         }
         if (!p.assign(target))

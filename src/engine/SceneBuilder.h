@@ -24,17 +24,33 @@ public:
     GameObject* Spawn(const Template& t, const Vec3& position, const Quat& rotation,
                       Transform* parent, Diagnostics& diag, bool awaken = true);
 
+    // For checks: scene-name settings are tested against `scenes`, and each unawakened tree
+    // runs its components' self-checks and is shown to `inspect` before it is removed.
+    void SetCheck(const std::vector<std::string>* scenes,
+                  std::function<void(const std::vector<GameObject*>&)> inspect = {}) {
+        scenes_ = scenes;
+        inspect_ = std::move(inspect);
+    }
+
 private:
     GameObject* BuildObject(const nlohmann::json& j, const std::string& file,
                             const std::string& path, Transform* parent, Diagnostics& diag,
                             int depth);
     void ResolveHandles(GameObject* instanceRoot, const std::string& file, Diagnostics& diag);
+    void RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag);
 
     World& world_;
     const Registry& registry_;
     const Assets& assets_;
     std::vector<JsonReader::PendingHandle> pending_;
     std::vector<const Template*> expanding_; // templates being built, outermost first
+    struct Built {
+        const Component* component;
+        std::string file, path;
+    };
+    std::vector<Built> built_; // components of the tree being checked, with their entries
+    const std::vector<std::string>* scenes_ = nullptr;
+    std::function<void(const std::vector<GameObject*>&)> inspect_;
 };
 
 } // namespace gloam

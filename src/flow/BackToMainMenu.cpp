@@ -14,7 +14,7 @@ const OpTable& BackToMainMenu::Ops() const {
 
 void BackToMainMenu::OnClick() {
     if (newSceneName.empty()) return;
-    world().scenes().LoadSceneAsync(newSceneName);
+    world().scenes().LoadSceneAsync(newSceneName, this);
 }
 
 } // namespace gloam

@@ -11,7 +11,7 @@ namespace gloam {
 class BackToMainMenu : public Behaviour {
     GLOAM_COMPONENT(BackToMainMenu)
 public:
-    std::string newSceneName;
+    SceneName newSceneName;
 
     void Visit(SettingsVisitor& v) override;
     const OpTable& Ops() const override;

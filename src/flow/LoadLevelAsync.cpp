@@ -8,7 +8,7 @@ void LoadLevelAsync::Visit(SettingsVisitor& v) {
 }
 
 void LoadLevelAsync::Start() {
-    world().scenes().LoadSceneAsync(newSceneName);
+    world().scenes().LoadSceneAsync(newSceneName, this);
 }
 
 } // namespace gloam

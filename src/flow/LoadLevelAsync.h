@@ -10,7 +10,7 @@ namespace gloam {
 class LoadLevelAsync : public Behaviour {
     GLOAM_COMPONENT(LoadLevelAsync)
 public:
-    std::string newSceneName;
+    SceneName newSceneName;
 
     void Visit(SettingsVisitor& v) override;
     void Start() override;

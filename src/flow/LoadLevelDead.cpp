@@ -17,7 +17,7 @@ void LoadLevelDead::Start() {
 Step LoadLevelDead::Whatever() {
     const float delay = loadDelay;
     co_await WaitSeconds{delay};
-    world().scenes().LoadSceneAsync(newSceneName);
+    world().scenes().LoadSceneAsync(newSceneName, this);
 }
 
 } // namespace gloam

@@ -11,7 +11,7 @@ namespace gloam {
 class LoadLevelDead : public Behaviour {
     GLOAM_COMPONENT(LoadLevelDead)
 public:
-    std::string newSceneName;
+    SceneName newSceneName;
     float loadDelay = 0;
 
     void Visit(SettingsVisitor& v) override;

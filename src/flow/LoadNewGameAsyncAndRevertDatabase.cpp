@@ -13,7 +13,7 @@ void LoadNewGameAsyncAndRevertDatabase::Start() {
     if (auto* bridge = world().FindFirst<talkwork::PlayerStateBridge>()) bridge->SkipNextLoad();
     if (auto* kit = talkwork::TalkworkController::Require(*this))
         kit->ResetDatabase(talkwork::ResetOption::RevertToDefaultDatabase);
-    world().scenes().LoadSceneAsync(newSceneName);
+    world().scenes().LoadSceneAsync(newSceneName, this);
 }
 
 } // namespace gloam

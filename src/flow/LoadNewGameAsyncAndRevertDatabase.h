@@ -11,7 +11,7 @@ namespace gloam {
 class LoadNewGameAsyncAndRevertDatabase : public Behaviour {
     GLOAM_COMPONENT(LoadNewGameAsyncAndRevertDatabase)
 public:
-    std::string newSceneName;
+    SceneName newSceneName;
 
     void Visit(SettingsVisitor& v) override;
     void Start() override;

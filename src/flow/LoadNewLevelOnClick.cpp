@@ -22,7 +22,7 @@ Step LoadNewLevelOnClick::Whatever() {
     const float delay = loadDelay;
     co_await WaitSeconds{delay};
     if (newSceneName.empty()) co_return;
-    world().scenes().LoadSceneAsync(newSceneName);
+    world().scenes().LoadSceneAsync(newSceneName, this);
 }
 
 } // namespace gloam

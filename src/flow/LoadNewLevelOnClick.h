@@ -11,7 +11,7 @@ namespace gloam {
 class LoadNewLevelOnClick : public Behaviour {
     GLOAM_COMPONENT(LoadNewLevelOnClick)
 public:
-    std::string newSceneName;
+    SceneName newSceneName;
     float loadDelay = 0;
 
     void Visit(SettingsVisitor& v) override;

@@ -406,9 +406,12 @@ std::vector<std::string> MemoryPrefs::Keys() const {
     return out;
 }
 
-bool NullScenes::LoadSceneAsync(std::string_view name) {
+bool NullScenes::LoadSceneAsync(std::string_view name, const Component* requester) {
     world_.log().Error("Scene '" + std::string(name) +
-                       "' couldn't be loaded: no scene list is attached");
+                       "' couldn't be loaded: no scene list is attached" +
+                       (requester ? std::string(" (asked for by ") + requester->TypeName() +
+                                        " on " + requester->gameObject().Path() + ")"
+                                  : std::string()));
     return false;
 }
 

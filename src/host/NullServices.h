@@ -62,7 +62,7 @@ public:
 class NullScenes : public SceneService {
 public:
     explicit NullScenes(World& w) : world_(w) {}
-    bool LoadSceneAsync(std::string_view name) override;
+    bool LoadSceneAsync(std::string_view name, const Component* requester = nullptr) override;
     bool IsLoading() const override { return false; }
     std::string ActiveSceneName() const override { return {}; }
     std::vector<std::string> SceneNames() const override { return {}; }

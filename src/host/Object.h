@@ -122,6 +122,10 @@ public:
     virtual void Visit(SettingsVisitor&) {}
     // The named operations this class answers.
     virtual const OpTable& Ops() const;
+    // What this component needs of its object, its children and its settings to work, checked
+    // without playing: each problem is added as the text the component logs at run time.
+    // `gloam check` calls it on the built, unawakened tree.
+    virtual void SelfCheck(std::vector<std::string>& problems) const { (void)problems; }
 
     // Lifecycle, called by the world. Awake at creation; OnEnable when the component becomes
     // enabled on an active object; Start just before its first Update; Update each frame;

@@ -19,8 +19,8 @@ public:
     virtual ~SceneService() = default;
     // Starts loading a scene of the game's list by name; it replaces every loaded scene at
     // the end of the frame in which it is ready. A name not in the list is refused with an
-    // error in the log (answer false).
-    virtual bool LoadSceneAsync(std::string_view name) = 0;
+    // error in the log (answer false) that names `requester`, the component asking, if any.
+    virtual bool LoadSceneAsync(std::string_view name, const Component* requester = nullptr) = 0;
     virtual bool IsLoading() const = 0;
     virtual std::string ActiveSceneName() const = 0;
     virtual std::vector<std::string> SceneNames() const = 0;

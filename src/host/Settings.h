@@ -19,6 +19,18 @@ namespace gloam {
 
 class GameObject;
 
+// Settings that name something outside the object: a scene of the game's list or an input
+// button. They read and write as texts; `gloam check` tests them against what exists.
+enum class NameKind { Scene, Button };
+struct SceneName : std::string {
+    using std::string::string;
+    SceneName(std::string s) : std::string(std::move(s)) {}
+};
+struct ButtonName : std::string {
+    using std::string::string;
+    ButtonName(std::string s) : std::string(std::move(s)) {}
+};
+
 class SettingsVisitor {
 public:
     virtual ~SettingsVisitor() = default;
@@ -33,6 +45,8 @@ public:
     virtual void Field(std::string_view name, Color& v) = 0;
     virtual void Field(std::string_view name, LayerMask& v) = 0;
     virtual void EnumField(std::string_view name, int& v, std::span<const char* const> names) = 0;
+    // A text naming a scene or a button; visitors that do not care see a plain text.
+    virtual void NameField(std::string_view name, std::string& v, NameKind) { Field(name, v); }
     virtual void AssetField(std::string_view name, const Asset*& v, AssetKind kind) = 0;
     // `current` is the object the handle names now; `assign` points the handle at an
     // object's matching part and answers false when the object has none.
@@ -74,7 +88,11 @@ template <class T> bool AssignHandle(Ref<T>& ref, GameObject* obj);
 template <class T> GameObject* HandleObject(const Ref<T>& ref);
 
 template <class T> void VisitSetting(SettingsVisitor& v, std::string_view name, T& value) {
-    if constexpr (VisitableRecord<T>) {
+    if constexpr (std::is_same_v<T, SceneName>) {
+        v.NameField(name, value, NameKind::Scene);
+    } else if constexpr (std::is_same_v<T, ButtonName>) {
+        v.NameField(name, value, NameKind::Button);
+    } else if constexpr (VisitableRecord<T>) {
         if (v.BeginRecord(name)) {
             value.Visit(v);
             v.EndRecord();

@@ -127,7 +127,7 @@ TEST(SceneFiles, EachMistakeIsReportedWithFileAndJsonPath) {
          json::array({{{"name", "X"}, {"components", json::array({{{"type", "Nope"}}})}}}),
          "scenes/S.json: /objects/0/components/0/type: unknown component type 'Nope'"},
         {"unknown setting", Scene({{"reech", 3}}),
-         at + "reech: unknown setting 'reech' of Everything"},
+         at + "reech: unknown setting 'reech' of Everything; did you mean 'reach'?"},
         {"wrong type", Scene({{"reach", "far"}}),
          at + "reach: expected a whole number from 0 to 4294967295, got \"far\""},
         {"negative reach", Scene({{"reach", -1}}),
@@ -135,7 +135,8 @@ TEST(SceneFiles, EachMistakeIsReportedWithFileAndJsonPath) {
         {"bad enum", Scene({{"kind", "Sideways"}}),
          at + "kind: unknown value \"Sideways\"; expected one of Normal, Trigger"},
         {"unknown nested", Scene({{"group", {{"tagg", "x"}}}}),
-         at + "group/tagg: unknown setting 'tagg' in this record"},
+         at + "group/tagg: unknown setting 'tagg' in this record; did you mean 'tag'? (its fields: "
+              "tag, open)"},
         {"missing asset", Scene({{"clip", "nothing"}}),
          at + "clip: no audio clip named 'nothing' in game.json; add it to the assets"},
         {"missing object", Scene({{"target", "/Nobody/Here"}}),

@@ -34,9 +34,10 @@ TEST(SceneLoading, NamesOutsideTheSceneListAreRefusedWithAnError) {
     ASSERT_TRUE(g.Start());
     for (const char* name : {"Nowhere", "../secret", "scenes/A", "/tmp/A", "A.json", ""}) {
         EXPECT_FALSE(g.world().scenes().LoadSceneAsync(name)) << name;
-        EXPECT_TRUE(g.log().Contains(
-            LogLevel::Error, "Scene '" + std::string(name) +
-                                 "' couldn't be loaded because it is not in the game's scene list"))
+        EXPECT_TRUE(
+            g.log().Contains(LogLevel::Error, "Scene '" + std::string(name) +
+                                                  "' couldn't be loaded because it is not in the "
+                                                  "game's scene list; the scenes are: A"))
             << name;
     }
     g.Step();

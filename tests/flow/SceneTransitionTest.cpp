@@ -102,8 +102,15 @@ TEST(SceneTransition, TheDelayIsTakenAtTheStartOfTheWaitAndTheNameAtItsEnd) {
 }
 
 TEST(SceneTransition, OnlyTheClickControlsTestForAnEmptySceneName) {
-    const std::string refused =
-        "Scene '' couldn't be loaded because it is not in the game's scene list";
+    // The refusal names the component that asked, and the valid names.
+    auto refused = [](TestGame& g, const std::string& who) {
+        std::string scenes;
+        for (const std::string& s : g.world().scenes().SceneNames())
+            scenes += (scenes.empty() ? "" : ", ") + s;
+        return "Scene '' couldn't be loaded because it is not in the game's scene list (asked "
+               "for by " +
+               who + " on /Control); the scenes are: " + scenes;
+    };
     struct Case {
         const char* what;
         json components;
@@ -124,7 +131,9 @@ TEST(SceneTransition, OnlyTheClickControlsTestForAnEmptySceneName) {
         ASSERT_TRUE(t.StartWith(c.components)) << t.g.ProblemText();
         if (c.click) Click(t.g, "/Control");
         t.g.StepSeconds(1);
-        EXPECT_EQ(t.g.log().Contains(LogLevel::Error, refused), c.passedOn) << c.what;
+        EXPECT_EQ(t.g.log().Contains(LogLevel::Error, refused(t.g, c.what)), c.passedOn)
+            << c.what << "\n"
+            << t.g.ProblemText();
         EXPECT_EQ(Scenes(t.g), std::vector<std::string>{"From"}) << c.what;
         if (!c.passedOn) {
             EXPECT_EQ(t.g.log().lines.size(), 0u) << "no message: " << c.what;

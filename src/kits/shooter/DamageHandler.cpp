@@ -67,7 +67,7 @@ void PlayerDamageHandler::Die() {
 
 Step PlayerDamageHandler::LoadDeathScene() {
     if (deathDelay > 0) co_await WaitSeconds{deathDelay};
-    world().scenes().LoadSceneAsync(deathScene);
+    world().scenes().LoadSceneAsync(deathScene, this);
 }
 
 void EnemyDamageHandler::Visit(SettingsVisitor& v) {

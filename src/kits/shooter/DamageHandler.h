@@ -36,8 +36,8 @@ private:
 class PlayerDamageHandler : public DamageHandler {
     GLOAM_COMPONENT(PlayerDamageHandler)
 public:
-    std::string deathScene; // none: stay in the scene
-    float deathDelay = 0;   // seconds of game time between death and the load
+    SceneName deathScene; // none: stay in the scene
+    float deathDelay = 0; // seconds of game time between death and the load
 
     void Visit(SettingsVisitor& v) override;
 

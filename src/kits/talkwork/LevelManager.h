@@ -15,7 +15,7 @@ public:
     static constexpr const char* kSavedLevelVariable = "SavedLevelName";
 
     // The scene to load when a save text records none.
-    std::string defaultStartingLevel;
+    SceneName defaultStartingLevel;
 
     void Visit(SettingsVisitor& v) override;
     const OpTable& Ops() const override;

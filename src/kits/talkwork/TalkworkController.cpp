@@ -303,7 +303,7 @@ void TalkworkController::ResetDatabase(ResetOption option) {
 }
 
 bool TalkworkController::LoadSceneAndApply(const std::string& scene, std::string text) {
-    if (!world().scenes().LoadSceneAsync(scene)) return false;
+    if (!world().scenes().LoadSceneAsync(scene, this)) return false;
     StartStep(RestoreAfterLoad(std::move(text)));
     return true;
 }
