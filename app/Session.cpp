@@ -3,6 +3,7 @@
 
 #include "Components.h"
 #include "engine/Dump.h"
+#include "host/Suggest.h"
 
 #include <cmath>
 #include <iostream>
@@ -33,6 +34,15 @@ bool Session::Open(const RunOptions& o, const char* command,
         PrintProblems(diag);
         std::cerr << "gloam " << command << ": the game folder '" << o.gameDir
                   << "' has problems; run gloam check\n";
+        exitCode = 1;
+        return false;
+    }
+    // An unknown start scene is refused before anything is opened or written.
+    if (!o.scene.empty() && !engine.game().HasScene(o.scene)) {
+        const auto& names = engine.game().sceneNames();
+        std::cerr << "gloam " << command << ": no scene named '" << o.scene
+                  << "' (the scenes: " << Joined(names) << ")" << DidYouMean(o.scene, names)
+                  << "\n";
         exitCode = 1;
         return false;
     }

@@ -20,6 +20,7 @@ namespace gloam {
 struct RunOptions {
     std::string gameDir = GLOAM_CONTENT_DIR;
     std::string scene;
+    bool strict = false; // a run that logged an error fails
     double seconds = 0;
     int64_t frames = 0;
     double dt = 1.0 / 60.0;

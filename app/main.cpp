@@ -61,6 +61,11 @@ int Run(const RunOptions& o) {
         if (k == "scenes" || k.rfind("audio.", 0) == 0) continue;
         std::cout << "  " << k << ": " << v << "\n";
     }
+    if (o.strict && world.log().Count(LogLevel::Error) > 0) {
+        std::cerr << "gloam run: the run logged " << world.log().Count(LogLevel::Error)
+                  << " error(s); failing as --strict asks\n";
+        return 1;
+    }
     return 0;
 }
 
@@ -92,6 +97,12 @@ int Check(const std::string& gameDir) {
 int PrefsCommand(const std::string& path, const std::string& action, const std::string& key) {
     const std::string file = path.empty() ? DefaultPrefsPath() : path;
     std::string error;
+    // Reading a store that is not there would make an empty one; say so instead.
+    std::error_code ec;
+    if (action != "delete-all" && !fs::exists(file, ec)) {
+        std::cerr << "gloam prefs: no preference store at " << file << "\n";
+        return 1;
+    }
     if (action == "delete-all") {
         std::string movedTo;
         auto fresh = SqlitePrefs::Reset(file, &error, &movedTo);
@@ -208,6 +219,7 @@ int main(int argc, char** argv) {
     AddSessionOptions(*run, ro);
     AddLengthOptions(*run, ro, "real seconds to run", "frames to run");
     run->add_option("--dump", ro.dump, "write the final state (JSON) here");
+    run->add_flag("--strict", ro.strict, "exit with 1 when the run logged an error");
 
     RunOptions po;
     DrawOptions pd;

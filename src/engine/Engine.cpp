@@ -51,8 +51,8 @@ std::string Engine::UnknownSceneText(std::string_view name, const Component* req
     if (requester)
         s += std::string(" (asked for by ") + requester->TypeName() + " on " +
              requester->gameObject().Path() + ")";
-    return s + DidYouMean(name, game_.sceneNames()) +
-           "; the scenes are: " + Joined(game_.sceneNames());
+    return s + " (the scenes: " + Joined(game_.sceneNames()) + ")" +
+           DidYouMean(name, game_.sceneNames());
 }
 
 bool Engine::StartScene(std::string_view name) {

@@ -233,8 +233,8 @@ void JsonReader::NameField(std::string_view name, std::string& v, NameKind kind)
     v = j->get<std::string>();
     if (kind != NameKind::Scene || !scenes_ || v.empty()) return;
     if (std::find(scenes_->begin(), scenes_->end(), v) == scenes_->end())
-        Error(p, "no scene named '" + v + "' in the game's scene list" + DidYouMean(v, *scenes_) +
-                     "; the scenes are: " + Joined(*scenes_));
+        Error(p, "no scene named '" + v + "' in the game's list (the scenes: " + Joined(*scenes_) +
+                     ")" + DidYouMean(v, *scenes_));
 }
 
 void JsonReader::AssetField(std::string_view name, const Asset*& v, AssetKind kind) {

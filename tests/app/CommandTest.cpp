@@ -41,8 +41,18 @@ TEST(Command, CheckFailsWithEveryProblemNamed) {
     fs::create_directories(d.path / "scenes");
     std::ofstream(d / "game.json") << R"({"title": "T", "scenes": ["A", "../B"]})";
     std::ofstream(d / "scenes/A.json")
-        << R"({"name": "A", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})";
+        << R"({"name": "A", "objects": [{"name": "X", "components": [{"type": "Nope"}]},
+              {"name": "Y", "components": [{"type": "LoadLevelAsync", "newSceneName": "Aa"},
+                                           {"type": "HealthControler"}]}]})";
     Result r = Gloam("check " + d.path.string());
+    EXPECT_NE(r.out.find("scenes/A.json: /objects/1/components/0/newSceneName: no scene named 'Aa' "
+                         "in the game's list (the scenes: A); did you mean 'A'?\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("/objects/1/components/1/type: unknown component type 'HealthControler'; "
+                         "did you mean 'HealthController'?\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_NE(r.out.find("game.json: /scenes/1:"), std::string::npos) << r.out;
     EXPECT_NE(
@@ -95,6 +105,36 @@ TEST(Command, ABadInputScriptOrUnknownSceneEndsTheRunWithAnError) {
         << late.out;
     Result unknown = Gloam("run " + kContent + " --frames 1 --memory-prefs --scene ../etc");
     EXPECT_EQ(unknown.code, 1) << unknown.out;
+}
+
+TEST(Command, StrictRunsUnknownStartScenesAndMissingStores) {
+    TempDir d;
+    d.Write("input.json", R"([{"at": 0.05, "click": "/Nobody"}])");
+    const std::string run =
+        "run " + kContent + " --frames 10 --memory-prefs --input " + (d / "input.json");
+    EXPECT_EQ(Gloam(run).code, 0) << "an error alone does not fail a plain run";
+    Result strict = Gloam(run + " --strict");
+    EXPECT_EQ(strict.code, 1) << strict.out;
+    EXPECT_NE(strict.out.find("gloam run: the run logged 1 error(s); failing as --strict asks"),
+              std::string::npos)
+        << strict.out;
+    EXPECT_EQ(Gloam("run " + kContent + " --frames 2 --memory-prefs --quiet --strict").code, 0);
+
+    Result scene = Gloam("run " + kContent + " --frames 1 --memory-prefs --scene MainMenus");
+    EXPECT_EQ(scene.code, 1) << scene.out;
+    EXPECT_NE(
+        scene.out.find("gloam run: no scene named 'MainMenus' (the scenes: MainMenu, Start, "),
+        std::string::npos)
+        << scene.out;
+    EXPECT_NE(scene.out.find("); did you mean 'MainMenu'?\n"), std::string::npos) << scene.out;
+
+    const std::string store = d / "none.sqlite";
+    for (const char* action : {" list", " get Volume"}) {
+        Result r = Gloam("prefs --prefs " + store + action);
+        EXPECT_EQ(r.code, 1) << action;
+        EXPECT_EQ(r.out, "gloam prefs: no preference store at " + store + "\n") << action;
+        EXPECT_FALSE(fs::exists(store)) << action;
+    }
 }
 
 TEST(Command, PrefsListsGetsAndDeletesWhatARunStored) {

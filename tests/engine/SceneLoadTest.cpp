@@ -37,7 +37,7 @@ TEST(SceneLoading, NamesOutsideTheSceneListAreRefusedWithAnError) {
         EXPECT_TRUE(
             g.log().Contains(LogLevel::Error, "Scene '" + std::string(name) +
                                                   "' couldn't be loaded because it is not in the "
-                                                  "game's scene list; the scenes are: A"))
+                                                  "game's scene list (the scenes: A)"))
             << name;
     }
     g.Step();

@@ -109,7 +109,7 @@ TEST(SceneTransition, OnlyTheClickControlsTestForAnEmptySceneName) {
             scenes += (scenes.empty() ? "" : ", ") + s;
         return "Scene '' couldn't be loaded because it is not in the game's scene list (asked "
                "for by " +
-               who + " on /Control); the scenes are: " + scenes;
+               who + " on /Control) (the scenes: " + scenes + ")";
     };
     struct Case {
         const char* what;
