@@ -10,7 +10,7 @@ namespace gloam {
 class GUIButton : public Behaviour {
     GLOAM_COMPONENT(GUIButton)
 public:
-    std::string buttonName = "Fire1";
+    ButtonName buttonName = "Fire1";
     bool pairedWithInputManager = false; // also press the engine's button of the same name
 
     void Visit(SettingsVisitor& v) override;

@@ -107,6 +107,30 @@ TEST(Command, ABadInputScriptOrUnknownSceneEndsTheRunWithAnError) {
     EXPECT_EQ(unknown.code, 1) << unknown.out;
 }
 
+TEST(Command, CheckFollowsAnInputScriptsNamesIntoTheGame) {
+    TempDir d;
+    d.Write("input.json", R"([{"at": 0, "press": "Intreact"},
+        {"at": 0, "call": {"object": "/GateSwich", "op": "opendoor"}},
+        {"at": 0, "call": {"object": "/GateSwitch", "op": "opendor"}},
+        {"at": 0, "load": "Levl1"},
+        {"at": 0, "click": "/GateSwitch"}])");
+    Result r = Gloam("check " + kContent + " --input " + (d / "input.json"));
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string file = d / "input.json";
+    for (const std::string& expected :
+         {file + ": /0/press: no component reads a button named 'Intreact'; did you mean "
+                 "'Interact'? (the buttons: ",
+          file + ": /1/call/object: no object at '/GateSwich' in any scene or template; did you "
+                 "mean '/GateSwitch'",
+          file + ": /2/call/op: no component of '/GateSwitch' answers the operation 'opendor'; "
+                 "did you mean 'opendoor'? (its operations: ",
+          file + ": /3/load: no scene named 'Levl1' in the game's list (the scenes: MainMenu, "})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_NE(r.out.find("); did you mean 'Level1'?\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("gloam check: 4 problem(s)"), std::string::npos) << r.out;
+    EXPECT_EQ(Gloam("check " + kContent + " --input " + kContent + "/tour.json").code, 0);
+}
+
 TEST(Command, StrictRunsUnknownStartScenesAndMissingStores) {
     TempDir d;
     d.Write("input.json", R"([{"at": 0.05, "click": "/Nobody"}])");

@@ -16,7 +16,7 @@ class Firearm : public Behaviour {
 public:
     const Template* bulletTemplate = nullptr;
     Ref<Transform> muzzle; // where bullets start; none: this object
-    std::string fireButton = "Fire1";
+    ButtonName fireButton = "Fire1";
     bool automatic = true; // keeps firing while the button is held
     float fireRate = 4;    // shots per second of game time
     int ammo = 30;         // shots left; a negative count never runs out

@@ -17,7 +17,7 @@ class Interactor : public Behaviour {
 public:
     // Reach for interactables whose own interaction distance is 0.
     float reach = 2.5f;
-    std::string interactButton = "Interact";
+    ButtonName interactButton = "Interact";
     LayerMask layers = LayerMask::Everything();
     // Trigger volumes are invisible, so by default the view passes through them.
     bool hitTriggers = false;
