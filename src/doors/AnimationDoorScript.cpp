@@ -67,28 +67,39 @@ void AnimationDoorScript::Start() {
 }
 
 bool AnimationDoorScript::CheckParts() {
+    const std::string problem = PartsProblem();
+    if (problem.empty()) return true;
+    LogError(problem);
+    return false;
+}
+
+void AnimationDoorScript::SelfCheck(std::vector<std::string>& problems) const {
+    if (std::string problem = PartsProblem(); !problem.empty()) problems.push_back(problem);
+}
+
+std::string AnimationDoorScript::PartsProblem() const {
     std::vector<std::string> missing;
-    if (!anim) missing.emplace_back("an Animation component");
+    const Animation* animation = GetComponent<Animation>();
+    if (!animation) missing.emplace_back("an Animation component");
     if (!GetComponent<AudioSource>()) missing.emplace_back("an AudioSource");
     if (!GetComponent<BoxCollider>()) missing.emplace_back("a BoxCollider");
     auto clip = [&](const AnimationClip* c, const char* setting) {
         if (!c)
             missing.push_back(std::string("_Animation.") + setting);
-        else if (anim && !anim->GetClip(c->name))
+        else if (animation && !animation->GetClip(c->name))
             missing.push_back("clip '" + c->name + "' in the Animation's clips");
     };
     clip(_Animation.OpenAnimation, "OpenAnimation");
     clip(_Animation.CloseAnimation, "CloseAnimation");
     if (!Audio.OpenAuido) missing.emplace_back("Audio.OpenAuido");
     if (!Audio.CloseAuido) missing.emplace_back("Audio.CloseAuido");
-    if (missing.empty()) return true;
+    if (missing.empty()) return {};
     std::string list;
     for (size_t i = 0; i < missing.size(); ++i)
         list += (i ? ", " : "") + missing[i];
-    LogError("AnimationDoorScript on " + gameObject().Path() + " will not move: it lacks " + list +
-             " (the door's object needs an Animation holding both clips, an AudioSource and a "
-             "BoxCollider, and the door both clips and both sounds)");
-    return false;
+    return "AnimationDoorScript on " + gameObject().Path() + " will not move: it lacks " + list +
+           " (the door's object needs an Animation holding both clips, an AudioSource and a "
+           "BoxCollider, and the door both clips and both sounds)";
 }
 
 void AnimationDoorScript::Update() {

@@ -87,6 +87,13 @@ private:
     bool AnyPlayerNear() const;
     // Reports at start-up what the door lacks to move; answers whether it can.
     bool CheckParts();
+    // The runtime's "will not move" text when a part is missing, or nothing.
+    std::string PartsProblem() const;
+
+public:
+    void SelfCheck(std::vector<std::string>& problems) const override;
+
+private:
     void TraceState(const char* state);
 
     bool OpenCloseDoor = true; // shut: the next move opens

@@ -16,14 +16,21 @@ const OpTable& PickupWeapons::Ops() const {
     return table;
 }
 
+std::string PickupWeapons::WeaponsProblem() const {
+    if (weapon1 && weapon) return {};
+    const std::string which = !weapon1 && !weapon ? "weapon1 and weapon are"
+                              : !weapon1          ? "weapon1 is"
+                                                  : "weapon is";
+    return "PickupWeapons on " + gameObject().Path() + ": " + which +
+           " unset or already removed; set both weapon objects";
+}
+
+void PickupWeapons::SelfCheck(std::vector<std::string>& problems) const {
+    if (std::string problem = WeaponsProblem(); !problem.empty()) problems.push_back(problem);
+}
+
 Step PickupWeapons::PickupWeapon() {
-    if (!weapon1 || !weapon) {
-        const std::string which = !weapon1 && !weapon ? "weapon1 and weapon are"
-                                  : !weapon1          ? "weapon1 is"
-                                                      : "weapon is";
-        LogWarning("PickupWeapons on " + gameObject().Path() + ": " + which +
-                   " unset or already removed; set both weapon objects");
-    }
+    if (std::string problem = WeaponsProblem(); !problem.empty()) LogWarning(problem);
     if (GameObject* shown = weapon1.Get()) shown->SetActive(true);
     if (GameObject* hidden = weapon.Get()) hidden->SetActive(false);
     co_await WaitSeconds{kHoldSeconds};

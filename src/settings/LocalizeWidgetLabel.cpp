@@ -25,6 +25,14 @@ void LocalizeWidgetLabel::OnEnable() {
     LocalizeText();
 }
 
+std::string LocalizeWidgetLabel::LabelProblem() const {
+    return "LocalizeWidgetLabel did not find a WidgetLabel on SceneObject " + gameObject().name();
+}
+
+void LocalizeWidgetLabel::SelfCheck(std::vector<std::string>& problems) const {
+    if (!GetComponent<widget::WidgetLabel>()) problems.push_back(LabelProblem());
+}
+
 void LocalizeWidgetLabel::LocalizeText() {
     if (!started) return;
     if (!uiLabel) uiLabel = GetComponent<widget::WidgetLabel>();
@@ -36,7 +44,7 @@ void LocalizeWidgetLabel::LocalizeText() {
     }
     const std::string& objectName = gameObject().name();
     if (!label) {
-        LogWarning("LocalizeWidgetLabel did not find a WidgetLabel on SceneObject " + objectName);
+        LogWarning(LabelProblem());
         return;
     }
     if (!localizedTextTable) {

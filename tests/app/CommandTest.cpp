@@ -131,6 +131,41 @@ TEST(Command, CheckFollowsAnInputScriptsNamesIntoTheGame) {
     EXPECT_EQ(Gloam("check " + kContent + " --input " + kContent + "/tour.json").code, 0);
 }
 
+TEST(Command, CheckReportsWhatComponentsLackWithTheTextTheyLogWhenRun) {
+    TempDir d;
+    d.Write("game.json", R"({"title": "T", "scenes": ["A"]})");
+    d.Write("scenes/A.json", R"({"name": "A", "objects": [
+        {"name": "Door", "components": [{"type": "AnimationDoorScript"}]},
+        {"name": "Pickup", "components": [{"type": "PickupWeapons"}]},
+        {"name": "Label", "components": [{"type": "LocalizeWidgetLabel"}]}]})");
+    Result check = Gloam("check " + d.path.string());
+    EXPECT_EQ(check.code, 1) << check.out;
+    const std::string door =
+        "AnimationDoorScript on /Door will not move: it lacks an Animation component, an "
+        "AudioSource, a BoxCollider, _Animation.OpenAnimation, _Animation.CloseAnimation, "
+        "Audio.OpenAuido, Audio.CloseAuido (the door's object needs an Animation holding both "
+        "clips, an AudioSource and a BoxCollider, and the door both clips and both sounds)";
+    const std::string pickup =
+        "PickupWeapons on /Pickup: weapon1 and weapon are unset or already removed; set both "
+        "weapon objects";
+    const std::string label = "LocalizeWidgetLabel did not find a WidgetLabel on SceneObject Label";
+    EXPECT_NE(check.out.find("scenes/A.json: /objects/0/components/0: " + door + "\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("scenes/A.json: /objects/1/components/0: " + pickup + "\n"),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("scenes/A.json: /objects/2/components/0: " + label + "\n"),
+              std::string::npos)
+        << check.out;
+    // The runtime checks stay, with the same texts.
+    d.Write("input.json", R"([{"at": 0.05, "call": {"object": "/Pickup", "op": "PickupWeapon"}}])");
+    Result run = Gloam("run " + d.path.string() + " --frames 6 --memory-prefs --input " +
+                       (d / "input.json"));
+    for (const std::string& text : {door, pickup, label})
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+}
+
 TEST(Command, StrictRunsUnknownStartScenesAndMissingStores) {
     TempDir d;
     d.Write("input.json", R"([{"at": 0.05, "click": "/Nobody"}])");
