@@ -137,6 +137,14 @@ TEST(SceneFiles, EachMistakeIsReportedWithFileAndJsonPath) {
         {"unknown nested", Scene({{"group", {{"tagg", "x"}}}}),
          at + "group/tagg: unknown setting 'tagg' in this record; did you mean 'tag'? (its fields: "
               "tag, open)"},
+        {"enum typo", Scene({{"kind", "Triger"}}),
+         at + "kind: unknown value \"Triger\"; did you mean 'Trigger'?; expected one of Normal, "
+              "Trigger"},
+        {"asset typo", Scene({{"clip", "bnag"}}),
+         at + "clip: no audio clip named 'bnag' in game.json; did you mean 'bang'?; add it to the "
+              "assets"},
+        {"object path typo", Scene({{"target", "/Speeker"}}),
+         at + "target: no object at '/Speeker'; did you mean '/Speaker'?; check the path"},
         {"missing asset", Scene({{"clip", "nothing"}}),
          at + "clip: no audio clip named 'nothing' in game.json; add it to the assets"},
         {"missing object", Scene({{"target", "/Nobody/Here"}}),
@@ -148,6 +156,7 @@ TEST(SceneFiles, EachMistakeIsReportedWithFileAndJsonPath) {
     };
     for (const Case& c : cases) {
         TestGame g(Register);
+        g.Audio("bang", 0.5);
         g.Scene("S", c.scene);
         EXPECT_FALSE(g.Start()) << c.what;
         EXPECT_TRUE(g.log().Contains(LogLevel::Error, c.expected))
