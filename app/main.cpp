@@ -10,6 +10,8 @@
 #include "engine/Dump.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
+#include "engine/Reference.h"
+#include "engine/Schema.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Suggest.h"
 
@@ -222,6 +224,51 @@ int Check(const std::string& gameDir, const std::string& inputFile) {
     return 0;
 }
 
+int Components(const std::string& name, bool markdown, const std::string& out) {
+    Registry registry;
+    RegisterAllComponents(registry);
+    nlohmann::json list = nlohmann::json::array();
+    if (name.empty()) {
+        list = DescribeComponents(registry);
+    } else {
+        nlohmann::json one = DescribeComponent(registry, name);
+        if (one.is_null()) {
+            std::cerr << "gloam components: no component type '" << PrintableText(name)
+                      << "'; `gloam components` lists them all\n";
+            return 1;
+        }
+        list.push_back(one);
+    }
+    const std::string text = markdown ? ReferenceMarkdown(list) : ReferenceText(list);
+    if (out.empty()) {
+        std::cout << text;
+        return 0;
+    }
+    std::ofstream f(out, std::ios::binary);
+    if (!(f << text) || !f.flush()) {
+        std::cerr << "gloam components: could not write " << out << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int SchemaCommand(const std::string& outDir) {
+    Registry registry;
+    RegisterAllComponents(registry);
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    for (const auto& [file, schema] : GameFolderSchemas(DescribeComponents(registry))) {
+        const fs::path path = fs::path(outDir) / file;
+        std::ofstream f(path, std::ios::binary);
+        if (!(f << schema.dump(2) << "\n") || !f.flush()) {
+            std::cerr << "gloam schema: could not write " << path.string() << "\n";
+            return 1;
+        }
+        std::cout << path.string() << "\n";
+    }
+    return 0;
+}
+
 int PrefsCommand(const std::string& path, const std::string& action, const std::string& key) {
     const std::string file = path.empty() ? DefaultPrefsPath() : path;
     std::string error;
@@ -381,6 +428,20 @@ int main(int argc, char** argv) {
     check->add_option("--input", checkInput,
                       "an input script whose buttons, objects, operations and scenes to check");
 
+    std::string componentName, componentsOut;
+    bool componentsMarkdown = false;
+    CLI::App* components = app.add_subcommand(
+        "components", "every component type (or one) with its settings and operations");
+    components->add_option("NAME", componentName, "one component type");
+    components->add_flag("--markdown", componentsMarkdown, "write Markdown (docs/components.md)");
+    components->add_option("--out", componentsOut, "write to this file instead of the console");
+
+    std::string schemaDir = "schemas";
+    CLI::App* schema = app.add_subcommand(
+        "schema", "write JSON Schemas of game.json, scenes, templates, the dialogue database, "
+                  "lexicons and input scripts, for editors");
+    schema->add_option("--out", schemaDir, "the folder to write them to (default: schemas)");
+
     TalkOptions to;
     to.gameDir = GLOAM_CONTENT_DIR;
     CLI::App* talk = app.add_subcommand(
@@ -437,6 +498,8 @@ int main(int argc, char** argv) {
         return Shot(so, sd);
     }
     if (*check) return Check(checkDir, checkInput);
+    if (*schema) return SchemaCommand(schemaDir);
+    if (*components) return Components(componentName, componentsMarkdown, componentsOut);
     if (*talk) {
         // One word given: it is the conversation, in the bundled game.
         if (talkArgs.size() == 2) to.gameDir = talkArgs[0];

@@ -4,7 +4,7 @@
 namespace gloam {
 
 void DamageReceiver::Visit(SettingsVisitor& v) {
-    v("tavexMesssage", tavexMesssage);
+    v("tavexMesssage", tavexMesssage, {"name of the event raised on the state machines"});
 }
 
 const OpTable& DamageReceiver::Ops() const {

@@ -8,7 +8,7 @@ namespace gloam {
 
 void HitscanBullet_1::Visit(SettingsVisitor& v) {
     HitscanBullet::Visit(v);
-    v("IgnoreLocalPlayer", IgnoreLocalPlayer);
+    v("IgnoreLocalPlayer", IgnoreLocalPlayer, {"the ray passes through the local player's layer"});
 }
 
 const OpTable& HitscanBullet_1::Ops() const {

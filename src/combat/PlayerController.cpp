@@ -6,9 +6,9 @@
 namespace gloam {
 
 void PlayerController::Visit(SettingsVisitor& v) {
-    v("parameter", parameter);
-    v("damageDistance", damageDistance);
-    v("mask", mask);
+    v("parameter", parameter, {"parameter name sent with \"SetParameter\""});
+    v("damageDistance", damageDistance, {"length of the ray, in world units", "m"});
+    v("mask", mask, {"layers the ray can hit"});
 }
 
 const OpTable& PlayerController::Ops() const {

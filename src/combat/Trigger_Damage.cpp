@@ -6,13 +6,15 @@
 namespace gloam {
 
 void Trigger_Damage::Visit(SettingsVisitor& v) {
-    v("DamageHigh", DamageHigh);
-    v("DamageLow", DamageLow);
-    v("VaryDamage", VaryDamage);
-    v("DamageMethodName", DamageMethodName);
-    v("m_DamageSounds", m_DamageSounds);
-    v("SoundDamagePitch", SoundDamagePitch);
-    v("ignoreMask", ignoreMask);
+    v("DamageHigh", DamageHigh, {"amount per application; the upper end of the random amount"});
+    v("DamageLow", DamageLow, {"the lower end of the random amount"});
+    v("VaryDamage", VaryDamage,
+      {"true: draw each amount between DamageLow and DamageHigh; false: always DamageHigh"});
+    v("DamageMethodName", DamageMethodName, {"name of the damage message"});
+    v("m_DamageSounds", m_DamageSounds, {"pain sounds, one played per application"});
+    v("SoundDamagePitch", SoundDamagePitch, {"pitch range of the pain sound"});
+    v("ignoreMask", ignoreMask,
+      {"colliders whose scene object is on one of these layers are never hurt"});
 }
 
 void Trigger_Damage::Start() {

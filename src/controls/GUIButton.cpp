@@ -7,8 +7,11 @@
 namespace gloam {
 
 void GUIButton::Visit(SettingsVisitor& v) {
-    v("buttonName", buttonName);
-    v("pairedWithInputManager", pairedWithInputManager);
+    v("buttonName", buttonName,
+      {"name under which the virtual button is registered with the touch-input layer"});
+    v("pairedWithInputManager", pairedWithInputManager,
+      {"passed to the touch-input layer: whether the virtual button is paired with the engine's "
+       "input button of the same name"});
 }
 
 void GUIButton::OnEnable() {

@@ -7,12 +7,14 @@
 namespace gloam {
 
 void SwitchScene::Entry::Visit(SettingsVisitor& v) {
-    v("scene", scene);
-    v("description", description);
+    v("scene", scene,
+      {"the scene's name, as the engine's scene loading knows it; compared exactly "
+       "(case-sensitive, character by character) with the name of the loaded scene"});
+    v("description", description, {"a line shown under the name"});
 }
 
 void SwitchScene::Visit(SettingsVisitor& v) {
-    v("scenes", scenes);
+    v("scenes", scenes, {"the scenes to step through, in order"});
     v.AssetField("left", left, AssetKind::Texture);
     v.AssetField("right", right, AssetKind::Texture);
 }

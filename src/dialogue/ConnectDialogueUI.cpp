@@ -6,7 +6,8 @@
 namespace gloam {
 
 void ConnectDialogueUI::Visit(SettingsVisitor& v) {
-    v("dialogueUI", dialogueUI);
+    v("dialogueUI", dialogueUI,
+      {"the scene object whose conversation UI the dialogue kit is to use"});
 }
 
 void ConnectDialogueUI::Start() {

@@ -6,7 +6,8 @@
 namespace gloam {
 
 void ContinueButtonSetting::Visit(SettingsVisitor& v) {
-    v("useContinueButtonThisLevel", useContinueButtonThisLevel);
+    v("useContinueButtonThisLevel", useContinueButtonThisLevel,
+      {"true: every line waits for the continue button; false: no line waits for it"});
 }
 
 void ContinueButtonSetting::Start() {

@@ -7,7 +7,8 @@
 namespace gloam {
 
 void DisableQuestTrackerHUD::Visit(SettingsVisitor& v) {
-    v("disableQuestTracker", disableQuestTracker);
+    v("disableQuestTracker", disableQuestTracker,
+      {"true: hide the quest tracker's list; false: show it"});
 }
 
 void DisableQuestTrackerHUD::Start() {

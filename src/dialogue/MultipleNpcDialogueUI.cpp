@@ -9,10 +9,14 @@ using namespace talkwork;
 
 void MultipleNpcDialogueUI::Visit(SettingsVisitor& v) {
     GuiDialogueUI::Visit(v);
-    v("pcPortraitImage", pcPortraitImage);
-    v("npcPortraitImage", npcPortraitImage);
-    v("crew1PortraitImage", crew1PortraitImage);
-    v("crew1Subtitle", crew1Subtitle);
+    v("pcPortraitImage", pcPortraitImage,
+      {"shows the portrait of the player when the player speaks"});
+    v("npcPortraitImage", npcPortraitImage,
+      {"shows the portrait of the conversant when the conversant speaks"});
+    v("crew1PortraitImage", crew1PortraitImage, {"shows the portrait of any other speaker"});
+    v("crew1Subtitle", crew1Subtitle,
+      {"the third subtitle panel (crew-1 panel), for lines of any speaker who is neither the "
+       "player nor the conversant"});
 }
 
 void MultipleNpcDialogueUI::ShowSubtitle(const Subtitle& subtitle) {

@@ -11,37 +11,46 @@
 namespace gloam {
 
 void AnimationDoorScript::PlayerTagClass::Visit(SettingsVisitor& v) {
-    v("PlayerTagStr", PlayerTagStr);
-    v("OpenDoor", OpenDoor);
-    v("CloseDoor", CloseDoor);
+    v("PlayerTagStr", PlayerTagStr, {"tag carried by the player's scene object(s)"});
+    v("OpenDoor", OpenDoor, {"the player may open the door"});
+    v("CloseDoor", CloseDoor, {"the player may close the door"});
 }
 
 void AnimationDoorScript::EnemyTagClass::Visit(SettingsVisitor& v) {
-    v("EnemyTagStr", EnemyTagStr);
-    v("OpenDoor", OpenDoor);
-    v("CloseDoor", CloseDoor);
+    v("EnemyTagStr", EnemyTagStr, {"tag carried by the scene objects of this enemy group"});
+    v("OpenDoor", OpenDoor, {"this group opens the door"});
+    v("CloseDoor", CloseDoor,
+      {"handed to the enemy move step; it never takes effect, because the enemy side only starts a "
+       "move when the door is shut"});
 }
 
 void AnimationDoorScript::AudioClass::Visit(SettingsVisitor& v) {
-    v("OpenAuido", OpenAuido);
-    v("CloseAuido", CloseAuido);
+    v("OpenAuido", OpenAuido, {"played when the door opens"});
+    v("CloseAuido", CloseAuido, {"played when the door closes"});
 }
 
 void AnimationDoorScript::AnimationClass::Visit(SettingsVisitor& v) {
-    v("OpenAnimation", OpenAnimation);
-    v("CloseAnimation", CloseAnimation);
+    v("OpenAnimation", OpenAnimation,
+      {"the opening motion; the door's animation component must hold a clip under this clip's "
+       "name"});
+    v("CloseAnimation", CloseAnimation,
+      {"the closing motion; likewise held by the animation component under its name"});
 }
 
 AnimationDoorScript::AnimationDoorScript() = default;
 
 void AnimationDoorScript::Visit(SettingsVisitor& v) {
     Interactable::Visit(v);
-    v("PlayerTag", PlayerTag);
-    v("DistancePlayer", DistancePlayer);
-    v("EnemyTag", EnemyTag);
-    v("DistanceEnemy", DistanceEnemy);
-    v("Audio", Audio);
-    v("_Animation", _Animation);
+    v("PlayerTag", PlayerTag,
+      {"which tag marks the player, and whether the player may open and close this door"});
+    v("DistancePlayer", DistancePlayer,
+      {"player reach: a player object counts as near when its distance to the door is at most this",
+       "m"});
+    v("EnemyTag", EnemyTag, {"the enemy groups, in order; at most 1000"});
+    v("DistanceEnemy", DistanceEnemy,
+      {"enemy reach: an enemy opens the door when its distance to the door is at most this", "m"});
+    v("Audio", Audio, {"the door's sounds"});
+    v("_Animation", _Animation, {"the door's animation clips"});
 }
 
 void AnimationDoorScript::Start() {

@@ -8,12 +8,13 @@
 namespace gloam {
 
 void OpenCloseDoor::Visit(SettingsVisitor& v) {
-    v("Door", Door);
-    v("DoorOpen", DoorOpen);
-    v("DoorClose", DoorClose);
-    v("openSound", openSound);
-    v("closeSound", closeSound);
-    v("dclosed", dclosed);
+    v("Door", Door,
+      {"the door leaf; its animation component, audio source and first collider are used"});
+    v("DoorOpen", DoorOpen, {"the opening motion"});
+    v("DoorClose", DoorClose, {"the closing motion"});
+    v("openSound", openSound, {"played when the door starts to open"});
+    v("closeSound", closeSound, {"played when the door starts to close"});
+    v("dclosed", dclosed, {"true while the door is shut"});
 }
 
 const OpTable& OpenCloseDoor::Ops() const {

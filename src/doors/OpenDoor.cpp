@@ -7,10 +7,11 @@
 namespace gloam {
 
 void OpenDoor::Visit(SettingsVisitor& v) {
-    v("Door", Door);
-    v("DoorOpen", DoorOpen);
-    v("dclosed", dclosed);
-    v("openSound", openSound);
+    v("Door", Door,
+      {"the door leaf; its animation component, audio source and first collider are used"});
+    v("DoorOpen", DoorOpen, {"the opening motion"});
+    v("dclosed", dclosed, {"true while the door is shut"});
+    v("openSound", openSound, {"played when the door starts to open"});
 }
 
 const OpTable& OpenDoor::Ops() const {

@@ -6,8 +6,8 @@
 namespace gloam {
 
 void PickupWeapons::Visit(SettingsVisitor& v) {
-    v("weapon", weapon);
-    v("weapon1", weapon1);
+    v("weapon", weapon, {"hidden at once when the step starts; removed after the wait"});
+    v("weapon1", weapon1, {"shown at once when the step starts; removed after the wait"});
 }
 
 const OpTable& PickupWeapons::Ops() const {

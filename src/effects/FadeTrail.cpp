@@ -5,9 +5,10 @@
 namespace gloam {
 
 void FadeTrail::Visit(SettingsVisitor& v) {
-    v("fadeInTime", fadeInTime);
-    v("stayTime", stayTime);
-    v("fadeOutTime", fadeOutTime);
+    v("fadeInTime", fadeInTime,
+      {"length of the fade-in; raised to 0.01 when first started if it is smaller"});
+    v("stayTime", stayTime, {"time the trail stays fully opaque after the fade-in"});
+    v("fadeOutTime", fadeOutTime, {"length of the fade-out"});
 }
 
 void FadeTrail::SetAlpha(float a) {

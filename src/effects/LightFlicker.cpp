@@ -7,10 +7,14 @@
 namespace gloam {
 
 void LightFlicker::Visit(SettingsVisitor& v) {
-    v("minFlickerSpeed", minFlickerSpeed);
-    v("maxFlickerSpeed", maxFlickerSpeed);
-    v("minLightIntensity", minLightIntensity);
-    v("maxLightIntensity", maxLightIntensity);
+    v("minFlickerSpeed", minFlickerSpeed,
+      {"shortest on or off interval, in seconds of game time", "s"});
+    v("maxFlickerSpeed", maxFlickerSpeed,
+      {"longest on or off interval, in seconds of game time", "s"});
+    v("minLightIntensity", minLightIntensity,
+      {"lowest intensity given to the light when it is switched on"});
+    v("maxLightIntensity", maxLightIntensity,
+      {"highest intensity given to the light when it is switched on"});
 }
 
 void LightFlicker::Start() {

@@ -8,7 +8,8 @@ const char* const kSpaces[] = {"World", "Self"};
 }
 
 void Rotate::Visit(SettingsVisitor& v) {
-    v("rotationSpeed", rotationSpeed);
+    v("rotationSpeed", rotationSpeed,
+      {"angular speed about x, y and z in degrees per second of game time", "deg/s"});
     int s = static_cast<int>(space);
     v.EnumField("space", s, kSpaces);
     space = static_cast<Space>(s);

@@ -4,7 +4,8 @@
 namespace gloam {
 
 void BackToMainMenu::Visit(SettingsVisitor& v) {
-    v("newSceneName", newSceneName);
+    v("newSceneName", newSceneName,
+      {"name of the scene to load (the main menu); when empty, the click loads nothing"});
 }
 
 const OpTable& BackToMainMenu::Ops() const {

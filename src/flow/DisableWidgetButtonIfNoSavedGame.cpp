@@ -6,7 +6,7 @@
 namespace gloam {
 
 void DisableWidgetButtonIfNoSavedGame::Visit(SettingsVisitor& v) {
-    v("savedGameName", savedGameName);
+    v("savedGameName", savedGameName, {"preference key tested"});
 }
 
 void DisableWidgetButtonIfNoSavedGame::OnEnable() {

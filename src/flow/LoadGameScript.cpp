@@ -6,8 +6,9 @@
 namespace gloam {
 
 void LoadGameScript::Visit(SettingsVisitor& v) {
-    v("savedGameName", savedGameName);
-    v("loadOnStart", loadOnStart);
+    v("savedGameName", savedGameName, {"preference key of the slot"});
+    v("loadOnStart", loadOnStart,
+      {"resume the saved game as soon as the component is first started"});
 }
 
 const OpTable& LoadGameScript::Ops() const {

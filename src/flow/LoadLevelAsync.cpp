@@ -4,7 +4,7 @@
 namespace gloam {
 
 void LoadLevelAsync::Visit(SettingsVisitor& v) {
-    v("newSceneName", newSceneName);
+    v("newSceneName", newSceneName, {"name of the scene to load"});
 }
 
 void LoadLevelAsync::Start() {

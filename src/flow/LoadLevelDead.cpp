@@ -4,8 +4,8 @@
 namespace gloam {
 
 void LoadLevelDead::Visit(SettingsVisitor& v) {
-    v("newSceneName", newSceneName);
-    v("loadDelay", loadDelay);
+    v("newSceneName", newSceneName, {"name of the scene to load"});
+    v("loadDelay", loadDelay, {"seconds of game time to wait before loading"});
 }
 
 void LoadLevelDead::Start() {

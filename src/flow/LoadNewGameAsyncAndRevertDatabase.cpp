@@ -6,7 +6,7 @@
 namespace gloam {
 
 void LoadNewGameAsyncAndRevertDatabase::Visit(SettingsVisitor& v) {
-    v("newSceneName", newSceneName);
+    v("newSceneName", newSceneName, {"name of the first scene of the new game"});
 }
 
 void LoadNewGameAsyncAndRevertDatabase::Start() {

@@ -4,8 +4,9 @@
 namespace gloam {
 
 void LoadNewLevelOnClick::Visit(SettingsVisitor& v) {
-    v("newSceneName", newSceneName);
-    v("loadDelay", loadDelay);
+    v("newSceneName", newSceneName,
+      {"name of the scene to load; when empty, the click loads nothing"});
+    v("loadDelay", loadDelay, {"seconds of game time between the click and the load"});
 }
 
 const OpTable& LoadNewLevelOnClick::Ops() const {

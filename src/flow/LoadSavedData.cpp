@@ -6,8 +6,10 @@
 namespace gloam {
 
 void LoadSavedData::Visit(SettingsVisitor& v) {
-    v("savedGameName", savedGameName);
-    v("loadOnStart", loadOnStart);
+    v("savedGameName", savedGameName, {"preference key of the slot"});
+    v("loadOnStart", loadOnStart,
+      {"restore the variables one frame after the component is first started; when false the "
+       "component does nothing on its own"});
 }
 
 const OpTable& LoadSavedData::Ops() const {

@@ -4,7 +4,7 @@
 namespace gloam {
 
 void OpenURL::Visit(SettingsVisitor& v) {
-    v("openURL", openURL);
+    v("openURL", openURL, {"the link to open; its value comes only from the scene"});
 }
 
 const OpTable& OpenURL::Ops() const {

@@ -6,7 +6,7 @@
 namespace gloam {
 
 void SaveOnStart::Visit(SettingsVisitor& v) {
-    v("savedGameName", savedGameName);
+    v("savedGameName", savedGameName, {"preference key of the slot"});
 }
 
 const OpTable& SaveOnStart::Ops() const {

@@ -9,9 +9,9 @@
 namespace gloam {
 
 void Animation::Visit(SettingsVisitor& v) {
-    v("clip", clip);
-    v("clips", clips);
-    v("playAutomatically", playAutomatically);
+    v("clip", clip, {"default clip, played on awake when playAutomatically"});
+    v("clips", clips, {"clips this component can play, by name"});
+    v("playAutomatically", playAutomatically, {"plays the default clip when the object wakes"});
 }
 
 const AnimationClip* Animation::GetClip(std::string_view name) const {

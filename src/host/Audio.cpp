@@ -13,14 +13,14 @@ constexpr double kSlowestRate = 0.05;
 } // namespace
 
 void AudioSource::Visit(SettingsVisitor& v) {
-    v("clip", clip);
-    v("volume", volume);
-    v("pitch", pitch);
-    v("playOnAwake", playOnAwake);
-    v("loop", loop);
-    v("mute", mute);
-    v("dopplerLevel", dopplerLevel);
-    v("spatialBlend", spatialBlend);
+    v("clip", clip, {"clip played by play and on awake"});
+    v("volume", volume, {"loudness factor", "", 0, 1});
+    v("pitch", pitch, {"playback speed factor", "", -3, 3});
+    v("playOnAwake", playOnAwake, {"plays the clip when the object wakes"});
+    v("loop", loop, {"starts the clip again when it ends"});
+    v("mute", mute, {"silences the source while it keeps playing"});
+    v("dopplerLevel", dopplerLevel, {"strength of the pitch shift from motion", "", 0, 5});
+    v("spatialBlend", spatialBlend, {"0: flat, 1: fully positioned in 3D", "", 0, 1});
 }
 
 double AudioSource::Clock() const {

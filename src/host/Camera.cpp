@@ -8,9 +8,9 @@
 namespace gloam {
 
 void Camera::Visit(SettingsVisitor& v) {
-    v("fieldOfView", fieldOfView);
-    v("nearClipPlane", nearClipPlane);
-    v("farClipPlane", farClipPlane);
+    v("fieldOfView", fieldOfView, {"vertical field of view", "deg", 1, 179});
+    v("nearClipPlane", nearClipPlane, {"nearest distance drawn", "m"});
+    v("farClipPlane", farClipPlane, {"farthest distance drawn", "m"});
 }
 
 Camera* Camera::main(World& w) {

@@ -16,8 +16,8 @@ RigidBody* Collider::attachedRigidbody() const {
 }
 
 void Collider::Visit(SettingsVisitor& v) {
-    v("center", center);
-    v("isTrigger", isTrigger);
+    v("center", center, {"centre of the shape in the object's local space", "m"});
+    v("isTrigger", isTrigger, {"true: reports entries and exits instead of blocking"});
 }
 // The trace's "collider" line: switches after the first frame; a scene's own load and the
 // removal of an object are not news.
@@ -42,37 +42,37 @@ void Collider::SettingsChanged() {
 
 void BoxCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
-    v("size", size);
+    v("size", size, {"box edge lengths along local x, y and z", "m"});
 }
 void SphereCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
-    v("radius", radius);
+    v("radius", radius, {"sphere or capsule radius", "m"});
 }
 void CapsuleCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
-    v("radius", radius);
-    v("height", height);
+    v("radius", radius, {"sphere or capsule radius", "m"});
+    v("height", height, {"capsule length, end to end", "m"});
     v("direction", direction);
 }
 
 void RigidbodyConstraints::Visit(SettingsVisitor& v) {
-    v("freezePositionX", freezePositionX);
-    v("freezePositionY", freezePositionY);
-    v("freezePositionZ", freezePositionZ);
-    v("freezeRotationX", freezeRotationX);
-    v("freezeRotationY", freezeRotationY);
-    v("freezeRotationZ", freezeRotationZ);
+    v("freezePositionX", freezePositionX, {"the body does not move along world x"});
+    v("freezePositionY", freezePositionY, {"the body does not move along world y"});
+    v("freezePositionZ", freezePositionZ, {"the body does not move along world z"});
+    v("freezeRotationX", freezeRotationX, {"the body does not turn about world x"});
+    v("freezeRotationY", freezeRotationY, {"the body does not turn about world y"});
+    v("freezeRotationZ", freezeRotationZ, {"the body does not turn about world z"});
 }
 
 void RigidBody::Visit(SettingsVisitor& v) {
-    v("mass", mass);
-    v("drag", drag);
-    v("angularDrag", angularDrag);
-    v("useGravity", useGravity);
-    v("isKinematic", isKinematic);
-    v("maxAngularVelocity", maxAngularVelocity);
-    v("constraints", constraints);
-    v("velocity", initialVelocity);
+    v("mass", mass, {"mass of the body", "kg"});
+    v("drag", drag, {"linear damping", "1/s"});
+    v("angularDrag", angularDrag, {"angular damping", "1/s"});
+    v("useGravity", useGravity, {"gravity pulls the body"});
+    v("isKinematic", isKinematic, {"moved by its transform only, pushing others but not pushed"});
+    v("maxAngularVelocity", maxAngularVelocity, {"top turning speed", "rad/s"});
+    v("constraints", constraints, {"axes the body may not move or turn along"});
+    v("velocity", initialVelocity, {"velocity at start", "m/s"});
 }
 void RigidBody::OnEnable() {
     world().physics().BodyChanged(*this);

@@ -31,6 +31,22 @@ struct ButtonName : std::string {
     ButtonName(std::string s) : std::string(std::move(s)) {}
 };
 
+// What a setting means, for the component reference and the editor schemas: a one-line text,
+// and where it has them a unit and a range. Each part is optional:
+//   v("DistancePlayer", DistancePlayer, {"how near the player opens it", "m", 0, 50});
+struct SettingDoc {
+    const char* text = "";
+    const char* unit = "";
+    double min = 0, max = 0;
+    bool ranged = false;
+
+    SettingDoc() = default;
+    SettingDoc(const char* t, const char* u = "") : text(t), unit(u) {}
+    SettingDoc(const char* t, const char* u, double lo, double hi)
+        : text(t), unit(u), min(lo), max(hi), ranged(true) {}
+    bool Empty() const { return !*text && !*unit && !ranged; }
+};
+
 class SettingsVisitor {
 public:
     virtual ~SettingsVisitor() = default;
@@ -62,7 +78,11 @@ public:
     virtual void Element(size_t index) = 0;
     virtual void EndList() = 0;
 
+    // The description of the setting visited next; only describers keep it.
+    virtual void Describe(const SettingDoc&) {}
+
     template <class T> void operator()(std::string_view name, T& value);
+    template <class T> void operator()(std::string_view name, T& value, const SettingDoc& doc);
 };
 
 template <class T>
@@ -125,6 +145,12 @@ template <class T> void VisitSetting(SettingsVisitor& v, std::string_view name, 
 }
 
 template <class T> void SettingsVisitor::operator()(std::string_view name, T& value) {
+    VisitSetting(*this, name, value);
+}
+
+template <class T>
+void SettingsVisitor::operator()(std::string_view name, T& value, const SettingDoc& doc) {
+    Describe(doc);
     VisitSetting(*this, name, value);
 }
 

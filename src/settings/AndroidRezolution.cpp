@@ -6,7 +6,9 @@
 namespace gloam {
 
 void AndroidRezolution::Visit(SettingsVisitor& v) {
-    v("rez", rez);
+    v("rez", rez,
+      {"the screen resolution text built when the component starts; any value set in the scene is "
+       "overwritten"});
 }
 
 void AndroidRezolution::Start() {

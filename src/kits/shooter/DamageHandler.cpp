@@ -9,8 +9,8 @@ static const char* const kDamageTypeNames[] = {"Unspecified", "KillZone", "Fall"
                                                "Impact",      "Bullet",   "Explosion"};
 
 void DamageHandler::Visit(SettingsVisitor& v) {
-    v("health", health);
-    v("onDeath", onDeath);
+    v("health", health, {"hit points; the object dies when they reach 0"});
+    v("onDeath", onDeath, {"what happens on death"});
 }
 
 const OpTable& DamageHandler::Ops() const {
@@ -56,8 +56,8 @@ void DamageHandler::Die() {
 
 void PlayerDamageHandler::Visit(SettingsVisitor& v) {
     DamageHandler::Visit(v);
-    v("deathScene", deathScene);
-    v("deathDelay", deathDelay);
+    v("deathScene", deathScene, {"scene loaded when the player dies"});
+    v("deathDelay", deathDelay, {"wait before the death scene loads", "s"});
 }
 
 void PlayerDamageHandler::Die() {
@@ -72,8 +72,8 @@ Step PlayerDamageHandler::LoadDeathScene() {
 
 void EnemyDamageHandler::Visit(SettingsVisitor& v) {
     DamageHandler::Visit(v);
-    v("removeOnDeath", removeOnDeath);
-    v("removeDelay", removeDelay);
+    v("removeOnDeath", removeOnDeath, {"destroys the object when it dies"});
+    v("removeDelay", removeDelay, {"wait before a dead object is destroyed", "s"});
 }
 
 void EnemyDamageHandler::Die() {

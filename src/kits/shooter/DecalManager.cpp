@@ -9,8 +9,8 @@
 namespace gloam {
 
 void DecalManager::Visit(SettingsVisitor& v) {
-    v("maxDecals", maxDecals);
-    v("fadeTime", fadeTime);
+    v("maxDecals", maxDecals, {"decals kept at once; the oldest goes first"});
+    v("fadeTime", fadeTime, {"time a decal takes to fade", "s"});
 }
 
 DecalManager& DecalManager::Of(World& world) {

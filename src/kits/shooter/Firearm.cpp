@@ -7,19 +7,20 @@
 namespace gloam {
 
 void Firearm::Visit(SettingsVisitor& v) {
-    v("bulletTemplate", bulletTemplate);
-    v("muzzle", muzzle);
-    v("fireButton", fireButton);
-    v("automatic", automatic);
-    v("fireRate", fireRate);
-    v("ammo", ammo);
-    v("projectilesPerShot", projectilesPerShot);
-    v("spread", spread);
-    v("projectileScale", projectileScale);
-    v("usePool", usePool);
-    v("sourceIsRoot", sourceIsRoot);
-    v("fireSound", fireSound);
-    v("emptySound", emptySound);
+    v("bulletTemplate", bulletTemplate, {"template spawned for each projectile"});
+    v("muzzle", muzzle, {"where shots start and which way they go"});
+    v("fireButton", fireButton, {"input button that fires"});
+    v("automatic", automatic, {"keeps firing while the button is held"});
+    v("fireRate", fireRate, {"shots per second", "1/s"});
+    v("ammo", ammo, {"shots left; -1 for endless"});
+    v("projectilesPerShot", projectilesPerShot, {"bullets spawned by each shot"});
+    v("spread", spread, {"largest random turn of each projectile", "deg"});
+    v("projectileScale", projectileScale, {"scale given to each bullet object"});
+    v("usePool", usePool, {"reuses bullet objects from the object pool"});
+    v("sourceIsRoot", sourceIsRoot,
+      {"the damage source is the weapon's hierarchy root, not the weapon"});
+    v("fireSound", fireSound, {"played on each shot"});
+    v("emptySound", emptySound, {"played on a shot with no ammo left"});
 }
 
 const OpTable& Firearm::Ops() const {

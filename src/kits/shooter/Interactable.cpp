@@ -13,12 +13,15 @@ std::span<const char* const> EnumNames(InteractType) {
 }
 
 void Interactable::Visit(SettingsVisitor& v) {
-    v("interactType", interactType);
-    v("recipientTags", recipientTags);
-    v("interactDistance", interactDistance);
+    v("interactType", interactType,
+      {"Normal: aim at it and press interact; Trigger, CollisionTrigger: walk into its collider"});
+    v("recipientTags", recipientTags, {"tags of the objects that may use it"});
+    v("interactDistance", interactDistance,
+      {"farthest aim distance that can use it; 0 leaves it to the interactor's reach", "m"});
+    v.Describe({"crosshair shown while aiming at it"});
     v.AssetField("crosshair", crosshair, AssetKind::Texture);
-    v("promptText", promptText);
-    v("promptDelay", promptDelay);
+    v("promptText", promptText, {"text shown while it can be used"});
+    v("promptDelay", promptDelay, {"time aimed at before the prompt shows", "s"});
 }
 
 void Interactable::Start() {

@@ -9,10 +9,10 @@
 namespace gloam {
 
 void Interactor::Visit(SettingsVisitor& v) {
-    v("reach", reach);
-    v("interactButton", interactButton);
-    v("layers", layers);
-    v("hitTriggers", hitTriggers);
+    v("reach", reach, {"how far the view ray finds interactables", "m"});
+    v("interactButton", interactButton, {"input button that interacts"});
+    v("layers", layers, {"layers the view ray hits"});
+    v("hitTriggers", hitTriggers, {"the view ray also hits trigger colliders"});
     v.AssetField("defaultCrosshair", defaultCrosshair, AssetKind::Texture);
 }
 

@@ -6,7 +6,7 @@
 namespace gloam {
 
 void ObjectPool::Visit(SettingsVisitor& v) {
-    v("maxIdlePerTemplate", maxIdlePerTemplate);
+    v("maxIdlePerTemplate", maxIdlePerTemplate, {"idle objects kept per template for reuse"});
 }
 
 ObjectPool& ObjectPool::Of(World& world) {

@@ -32,46 +32,47 @@ void TavexMachine::Variable::Visit(SettingsVisitor& v) {
 }
 
 void TavexMachine::Action::Visit(SettingsVisitor& v) {
-    v("action", action);
-    v("variable", variable);
+    v("action", action, {"what the action does"});
+    v("variable", variable, {"variable the action reads or writes"});
     v("value", value);
-    v("useArgument", useArgument);
-    v("scale", scale);
-    v("compare", compare);
-    v("event", event);
-    v("message", message);
-    v("requireReceiver", requireReceiver);
-    v("target", target);
+    v("useArgument", useArgument, {"takes the value from the event's argument"});
+    v("scale", scale, {"factor applied to the value"});
+    v("compare", compare, {"how the variable is compared with the value"});
+    v("event", event, {"event name that takes the transition, or the event an action sends"});
+    v("message", message, {"message sent to the target"});
+    v("requireReceiver", requireReceiver, {"logs an error when no component answers the message"});
+    v("target", target, {"object the action works on"});
     v("active", active);
-    v("clip", clip);
+    v("clip", clip, {"clip the action plays"});
     v("animation", animation);
-    v("fade", fade);
-    v("tag", tag);
-    v("speed", speed);
-    v("stopDistance", stopDistance);
-    v("stat", stat);
+    v("fade", fade, {"cross-fade length", "s"});
+    v("tag", tag, {"tag of the objects the action looks for"});
+    v("speed", speed, {"moving speed", "m/s"});
+    v("stopDistance", stopDistance, {"distance from the target at which moving stops", "m"});
+    v("stat", stat, {"stat counter the action adds to"});
 }
 
 void TavexMachine::Transition::Visit(SettingsVisitor& v) {
-    v("event", event);
-    v("to", to);
-    v("actions", actions);
+    v("event", event, {"event name that takes the transition, or the event an action sends"});
+    v("to", to, {"state entered when the event comes"});
+    v("actions", actions, {"actions run when the transition is taken"});
 }
 
 void TavexMachine::State::Visit(SettingsVisitor& v) {
     v("name", name);
-    v("onEnter", onEnter);
-    v("whileIn", whileIn);
-    v("onExit", onExit);
-    v("transitions", transitions);
+    v("onEnter", onEnter, {"actions run on entering the state"});
+    v("whileIn", whileIn, {"actions run every frame in the state"});
+    v("onExit", onExit, {"actions run on leaving the state"});
+    v("transitions", transitions, {"events that lead to other states"});
 }
 
 void TavexMachine::Visit(SettingsVisitor& v) {
-    v("machineName", machineName);
-    v("startState", startState);
-    v("variables", variables);
-    v("states", states);
-    v("anyState", anyState);
+    v("machineName", machineName, {"name shown in the trace and the log"});
+    v("startState", startState, {"state entered when the machine starts"});
+    v("variables", variables, {"the machine's variables and their start values"});
+    v("states", states,
+      {"the states, each with actions on enter, while in and on exit, and transitions"});
+    v("anyState", anyState, {"transitions taken from whatever state is current"});
 }
 
 const OpTable& TavexMachine::Ops() const {
