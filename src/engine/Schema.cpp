@@ -116,6 +116,9 @@ json Head(const std::string& file, const std::string& title) {
 json GameSchema() {
     json s = Head("gloam-game.schema.json", "Gloam game.json");
     const json named = {{"type", "object"}, {"additionalProperties", {{"type", "string"}}}};
+    // A plain asset names its file, or is an entry without one (built in).
+    const json plain = {{"type", "object"},
+                        {"additionalProperties", {{"type", {"string", "object"}}}}};
     json keyframe = {{"type", "array"}, {"minItems", 2}, {"maxItems", 2}};
     keyframe["prefixItems"] = json::array({{{"type", "number"}}, Numbers(3, 3)});
     const json keyframes = {{"type", "array"}, {"items", keyframe}};
@@ -138,11 +141,12 @@ json GameSchema() {
     assets["properties"] = {{"audio", {{"type", "object"}, {"additionalProperties", audio}}},
                             {"animations", {{"type", "object"}, {"additionalProperties", clip}}},
                             {"templates", named},
-                            {"databases", named},
-                            {"lexicons", named},
-                            {"textures", named},
-                            {"fonts", named},
-                            {"materials", {{"type", "object"}}}};
+                            {"databases", plain},
+                            {"lexicons", plain},
+                            {"textures", plain},
+                            {"fonts", plain},
+                            {"materials", plain},
+                            {"other", plain}};
 
     json quality = {{"type", "object"}, {"additionalProperties", false}};
     quality["properties"] = {{"names", {{"type", "array"}, {"items", {{"type", "string"}}}}},
