@@ -28,8 +28,8 @@ TEST(ComponentReference, OneComponentShowsSettingsWithTypeDefaultUnitRangeAndOpe
     const Result cam = Gloam("components Camera");
     EXPECT_NE(cam.out.find("fieldOfView: number, deg, 1 .. 179 = 60"), std::string::npos)
         << cam.out;
-    const Result src = Gloam("components AudioSource");
-    EXPECT_NE(src.out.find("operations:"), std::string::npos) << src.out;
+    const Result src = Gloam("components OpenDoor");
+    EXPECT_NE(src.out.find("operations: opendoor()"), std::string::npos) << src.out;
 
     const Result bad = Gloam("components NoSuchThing");
     EXPECT_EQ(bad.code, 1);
