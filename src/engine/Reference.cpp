@@ -46,6 +46,9 @@ public:
     void Field(std::string_view n, LayerMask& v) override {
         Add(n, "layermask")["default"] = v.value;
     }
+    void NameField(std::string_view n, std::string& v, NameKind kind) override {
+        Add(n, kind == NameKind::Scene ? "scene" : "button")["default"] = v;
+    }
     void EnumField(std::string_view n, int& v, std::span<const char* const> names) override {
         json& e = Add(n, "enum");
         e["choices"] = json::array();
@@ -111,6 +114,8 @@ std::string TypeText(const json& s) {
     if (t == "uint") return "whole number >= 0";
     if (t == "number") return "number";
     if (t == "text") return "text";
+    if (t == "scene") return "scene name (game.json's scenes)";
+    if (t == "button") return "input button name";
     if (t == "vec2") return "[x, y]";
     if (t == "vec3") return "[x, y, z]";
     if (t == "color") return "color [r, g, b, a]";

@@ -25,6 +25,8 @@ json SettingSchema(const json& s) {
         out = {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}};
     } else if (t == "number") {
         out = {{"type", "number"}};
+    } else if (t == "scene" || t == "button") {
+        out = {{"type", "string"}};
     } else if (t == "text") {
         out = {{"type", "string"}};
     } else if (t == "vec2") {
