@@ -242,7 +242,12 @@ void FuzzSaveText(const uint8_t* data, size_t size) {
         if (!store.RunTextAtomically(text, true)) return;
         const std::string saved = store.GetSaveText();
         if (saved.empty()) return;
-        talkwork::VariableStore again(db, {}, [](std::string) {});
+        // The store's own text is applied with the clock out of the picture: the instrumented
+        // fuzzing build runs many times slower than the game, and only the limits that do not
+        // depend on the machine may refuse what the store wrote.
+        talkwork::VariableStoreSettings unhurried;
+        unhurried.sandbox.secondsLimit = 60;
+        talkwork::VariableStore again(db, unhurried, [](std::string) {});
         if (!again.RunTextAtomically(saved, true))
             Fault("the store's own save text does not apply:\n" + saved.substr(0, 2000));
         if (again.GetSaveText() != saved)

@@ -32,8 +32,11 @@ struct VariableStoreSettings {
     bool addNewDatabaseEntriesOnApply = true;
     // Most entries (variables, record fields, links, persistent records) a save keeps. A save
     // text whose results hold more is refused, and so is a save of a store that holds more;
-    // sandbox.maxTextSize bounds their bytes the same way.
-    std::size_t maxSavedEntries = 200'000;
+    // sandbox.maxTextSize bounds their bytes the same way. Applying costs about a microsecond
+    // an entry on a desktop (several on a phone, ten times that under a sanitizer), so the
+    // largest save the store writes applies well inside the time budget and never fails to
+    // load on a slower machine than the one that wrote it.
+    std::size_t maxSavedEntries = 50'000;
 };
 
 // Where the store reports script errors and problems, one message per call.

@@ -200,7 +200,7 @@ TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyi
     ASSERT_TRUE(store.RunScript("for i = 1, 250000 do Variable[i] = i end", "a script"));
     EXPECT_EQ(store.GetSaveText(), "");
     EXPECT_TRUE(log.Contains("the save text could not be made: the store holds more than "
-                             "200000 entries"))
+                             "50000 entries"))
         << log.All();
     ASSERT_TRUE(
         store.RunScript("for i = 1, 250000 do Variable[i] = nil end "
@@ -208,6 +208,19 @@ TEST(SaveTextReliability, RefusesResultsLargerThanASaveHoldsAndSavesNoTextApplyi
                         "a script"));
     EXPECT_EQ(store.GetSaveText(), "");
     EXPECT_TRUE(log.Contains("that applying accepts")) << log.All();
+}
+
+// The largest save the store writes is one that applying accepts: the entry and byte limits
+// of a save bind before the work budget of applying it does.
+TEST(SaveTextReliability, TheLargestSaveTheStoreWritesAppliesAgain) {
+    LogRecord log;
+    VariableStore store(MainDatabase(), Unhurried(), log.Sink());
+    ASSERT_TRUE(store.RunScript("for i = 1, 49000 do Variable['v' .. i] = i end", "a script"));
+    const std::string saved = store.GetSaveText();
+    ASSERT_FALSE(saved.empty()) << log.All();
+    VariableStore again(MainDatabase(), Unhurried(), log.Sink());
+    ASSERT_TRUE(again.ApplySaveText(saved)) << log.All();
+    EXPECT_EQ(again.GetSaveText(), saved);
 }
 
 // A crafted pattern can make string.find run for ever inside one C call, where no budget

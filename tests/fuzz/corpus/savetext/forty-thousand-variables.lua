@@ -1,0 +1,2 @@
+raVanuille={}
+for i=4,40000 do Variable["v"..i]=i end
