@@ -126,8 +126,9 @@ TEST(Soak, TheTourLoopedForAHundredThousandFramesKeepsItsMemoryFlat) {
             engine.Frame(dt);
             ++frame;
         }
-        // The log is the test's own sink: keep only what the last loop said.
-        if (log.lines.size() > 1000) log.lines.clear();
+        // The log is the test's own sink: what a loop said is not the game's memory.
+        log.lines.clear();
+        log.lines.shrink_to_fit();
         samples.push_back({loop, frame, gLive.load(), gAllocations.load(), ResidentKiB()});
     }
 
