@@ -24,6 +24,15 @@
 
 namespace gloam {
 
+const Registry& GameRegistry() {
+    static const Registry r = [] {
+        Registry reg;
+        RegisterAllComponents(reg);
+        return reg;
+    }();
+    return r;
+}
+
 void RegisterAllComponents(Registry& r) {
     RegisterEngineComponents(r);
     RegisterShooterInteraction(r);

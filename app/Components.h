@@ -6,6 +6,8 @@ class Registry;
 class Game;
 class Diagnostics;
 void RegisterAllComponents(Registry& r);
+// A registry holding every component class, built once on first use.
+const Registry& GameRegistry();
 // Checks of content the engine itself does not read (dialogue databases, lexicons).
 void RunContentChecks(const Game& game, Diagnostics& diag);
 } // namespace gloam

@@ -225,15 +225,6 @@ int Scaled(int count) {
     return count * scale;
 }
 
-const Registry& GameRegistry() {
-    static const Registry r = [] {
-        Registry reg;
-        RegisterAllComponents(reg);
-        return reg;
-    }();
-    return r;
-}
-
 // Every problem names the file it is in.
 void ExpectNamed(const Diagnostics& diag, const std::string& what) {
     for (const Problem& p : diag.All())

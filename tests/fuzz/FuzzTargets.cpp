@@ -49,15 +49,6 @@ void WriteText(const fs::path& file, std::string_view text) {
     std::abort();
 }
 
-const Registry& GameRegistry() {
-    static const Registry r = [] {
-        Registry reg;
-        RegisterAllComponents(reg);
-        return reg;
-    }();
-    return r;
-}
-
 // One copy of the bundled game per process in a temporary folder; a target replaces one of
 // its files with the input before each run.
 const fs::path& GameCopy() {
