@@ -74,8 +74,8 @@ void main() {
         }
         float diff = max(dot(n, L), 0.0);
         vec3 h = normalize(L + v);
-        float spec = diff > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
-        light += (base * diff + vec3(spec)) * uLightColor[i].rgb * att;
+        float highlight = diff > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
+        light += (base * diff + vec3(highlight)) * uLightColor[i].rgb * att;
     }
     float fog = uFog > 0.0 ? exp(-eyeDist * uFog) : 1.0;
     vec3 c = light * fog;
