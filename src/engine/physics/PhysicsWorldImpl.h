@@ -1,0 +1,772 @@
+// The physics world's records: every body and shape with stepping and contact tracking,
+// shared by the physics world's sources. Only src/engine/physics includes it.
+#pragma once
+#include "engine/physics/PhysicsBullet.h"
+
+namespace gloam {
+
+using namespace physics_detail;
+
+struct PhysicsWorld::Impl {
+    struct BodyRec {
+        std::uint32_t slot = 0;
+        std::uint32_t generation = 1;
+        bool alive = false;
+        MotionKind motion = MotionKind::Dynamic;
+        float mass = 1.0f;
+        float drag = 0.0f;
+        float angularDrag = 0.05f;
+        float maxAngularVelocity = 7.0f;
+        bool useGravity = true;
+        glm::bvec3 freezePosition{false};
+        glm::bvec3 freezeRotation{false};
+        std::uint64_t userData = 0;
+        std::unique_ptr<btRigidBody> rb;
+        std::unique_ptr<btDefaultMotionState> motionState;
+        std::unique_ptr<btSphereShape> placeholder; // stands in while the body has no solid shape
+        std::unique_ptr<btCompoundShape> compound;
+        btTransform com = btTransform::getIdentity(); // body frame = pose * com
+        btTransform comInverse = btTransform::getIdentity();
+        btVector3 unitInertia{0.1f, 0.1f, 0.1f}; // inertia per unit mass
+        std::vector<std::uint32_t> shapes;       // every shape, in the order added
+        std::vector<std::uint32_t> solids;       // enabled solid shapes, compound child order
+        std::uint32_t layerBits = 0;
+        bool hasTriggers = false;
+        // Velocities and centre of mass at the start of the step, for contact velocities.
+        btVector3 stepLinear{0, 0, 0};
+        btVector3 stepAngular{0, 0, 0};
+        btVector3 stepCom{0, 0, 0};
+        // Torque gathered for the next step (world space). It is turned into spin before the
+        // solver runs, within the body's limit, instead of being left to Bullet, whose solver
+        // would integrate it unclamped and feed that spin into the contacts.
+        btVector3 torque{0, 0, 0};
+    };
+
+    struct ShapeRec {
+        std::uint32_t slot = 0;
+        std::uint32_t generation = 1;
+        bool alive = false;
+        std::uint32_t body = kNone;
+        ShapeGeometry geometry;
+        btTransform pose = btTransform::getIdentity(); // local to the body, or world
+        bool trigger = false;
+        bool enabled = true;
+        std::uint32_t layer = 0;
+        std::uint64_t userData = 0;
+        std::unique_ptr<btCollisionShape> shape;
+        std::unique_ptr<btCollisionObject> object; // own object: static colliders, triggers
+    };
+
+    // A pair with contact points. Trigger pairs are kept while touching; solid pairs also while
+    // merely near (points within the contact margin), remembering the approach velocity: the
+    // solver may already stop a body in the step before its points reach the surface.
+    struct PairState {
+        std::uint64_t key = 0;
+        std::uint32_t lo = 0, hi = 0;
+        bool collision = false;
+        bool loTrigger = false, hiTrigger = false;
+        bool touching = false;
+        bool ended = false; // purged since the step: its exit is already pending
+        btVector3 approach{0, 0, 0};
+    };
+
+    struct Touch {
+        std::uint64_t key = 0;
+        std::uint32_t lo = 0, hi = 0;
+        float distance = 0.0f;
+        const btPersistentManifold* manifold = nullptr;
+        int point = 0;
+        bool loIsBody0 = true;
+    };
+
+    PairFilter filter;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    PairCache pairCache;
+    btDbvtBroadphase broadphase{&pairCache};
+    btSequentialImpulseConstraintSolver solver;
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<BodyRec>> bodies;
+    std::vector<std::unique_ptr<ShapeRec>> shapes;
+    std::vector<std::uint32_t> freeBodies, freeShapes;
+    std::vector<std::uint32_t> movingBodies; // kinematic and dynamic slots
+    bool movingDirty = false;
+
+    btVector3 gravity{0.0f, -9.81f, 0.0f};
+    float stepDt = 0.02f;
+    std::vector<PairState> pairs; // touching pairs after the last step, sorted by key
+    // (shape slot, index in pairs) for every live pair, sorted; built by the first purge
+    // after a step, so that each purge costs the pairs of its shape.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairsByShape;
+    bool pairsByShapeValid = false;
+    std::vector<PairState> nextPairs;
+    std::vector<Touch> touches;
+    std::vector<ContactEvent> events, pending, enters, stays;
+    std::vector<BodyId> moved;
+    std::string lastError;
+
+    Impl() {
+        world.setGravity(gravity);
+        world.setForceUpdateAllAabbs(false);
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        world.setInternalTickCallback(&Impl::PreTick, this, true);
+        world.setInternalTickCallback(&Impl::PostTick, this, false);
+        world.beforeIntegrate = &Impl::BeforeIntegrate;
+        world.beforeIntegrateUser = this;
+    }
+
+    ~Impl() {
+        for (auto& s : shapes)
+            if (s->object && s->object->getBroadphaseHandle())
+                world.removeCollisionObject(s->object.get());
+        for (auto& b : bodies)
+            if (b->rb && b->rb->isInWorld()) world.removeRigidBody(b->rb.get());
+    }
+
+    bool Fail(std::string message) {
+        lastError = std::move(message);
+        return false;
+    }
+
+    // ----- lookups
+
+    BodyRec* Body(BodyId id) const {
+        if (id.index >= bodies.size()) return nullptr;
+        BodyRec* b = bodies[id.index].get();
+        return b->alive && b->generation == id.generation ? b : nullptr;
+    }
+
+    ShapeRec* Shape(ShapeId id) const {
+        if (id.index >= shapes.size()) return nullptr;
+        ShapeRec* s = shapes[id.index].get();
+        return s->alive && s->generation == id.generation ? s : nullptr;
+    }
+
+    BodyRec* BodyOf(const ShapeRec& s) const {
+        return s.body == kNone ? nullptr : bodies[s.body].get();
+    }
+
+    BodyId IdOf(const BodyRec& b) const { return BodyId{b.slot, b.generation}; }
+    ShapeId IdOf(const ShapeRec& s) const { return ShapeId{s.slot, s.generation}; }
+
+    // The shape behind a collision object and a compound child index (-1 when not compound).
+    std::uint32_t Resolve(const btCollisionObject* obj, int child) const {
+        if (obj->getUserIndex2() & kBodyObject) {
+            const auto* b = static_cast<const BodyRec*>(obj->getUserPointer());
+            if (b->solids.size() == 1) return b->solids[0];
+            if (child >= 0 && static_cast<std::size_t>(child) < b->solids.size())
+                return b->solids[static_cast<std::size_t>(child)];
+            return kNone;
+        }
+        return static_cast<const ShapeRec*>(obj->getUserPointer())->slot;
+    }
+
+    static bool IsMoving(const BodyRec& b) { return b.motion != MotionKind::Static; }
+
+    btTransform PoseOf(const BodyRec& b) const { return b.rb->getWorldTransform() * b.comInverse; }
+
+    btTransform ShapeWorld(const ShapeRec& s) const {
+        const BodyRec* b = BodyOf(s);
+        return b ? PoseOf(*b) * s.pose : s.pose;
+    }
+
+    ContactSide Side(std::uint32_t slot) const {
+        const ShapeRec& s = *shapes[slot];
+        ContactSide side;
+        side.shape = IdOf(s);
+        side.shapeUserData = s.userData;
+        if (const BodyRec* b = BodyOf(s)) {
+            side.body = IdOf(*b);
+            side.bodyUserData = b->userData;
+        }
+        return side;
+    }
+
+    // ----- shape objects (static colliders and triggers)
+
+    void AttachObject(ShapeRec& s) {
+        BodyRec* b = BodyOf(s);
+        auto obj = std::make_unique<btCollisionObject>();
+        obj->setCollisionShape(s.shape.get());
+        obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                               (s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        obj->setUserPointer(&s);
+        obj->setUserIndex(static_cast<int>(1u << s.layer));
+        obj->setUserIndex2(s.trigger ? kTriggerObject : 0);
+        obj->setUserIndex3(b ? static_cast<int>(b->slot) : -1);
+        const btTransform t = ShapeWorld(s);
+        obj->setWorldTransform(t);
+        obj->setInterpolationWorldTransform(t);
+        const bool moving = b && IsMoving(*b);
+        world.addCollisionObject(obj.get(), moving ? kMovingGroup : kStaticGroup,
+                                 moving ? (kStaticGroup | kMovingGroup) : kMovingGroup);
+        obj->forceActivationState(moving ? b->rb->getActivationState() : ISLAND_SLEEPING);
+        s.object = std::move(obj);
+    }
+
+    void DetachObject(ShapeRec& s) {
+        if (!s.object) return;
+        world.removeCollisionObject(s.object.get());
+        s.object.reset();
+    }
+
+    static bool IsBodySolid(const ShapeRec& s) { return s.body != kNone && !s.trigger; }
+
+    // Puts an enabled shape into the world in its form: its own object, or part of its body.
+    void Attach(ShapeRec& s) {
+        if (!s.enabled) return;
+        if (IsBodySolid(s))
+            RebuildBody(*bodies[s.body]);
+        else
+            AttachObject(s);
+        if (BodyRec* b = BodyOf(s)) RefreshTriggerFlag(*b);
+    }
+
+    void RefreshTriggerFlag(BodyRec& b) {
+        b.hasTriggers = std::any_of(b.shapes.begin(), b.shapes.end(), [&](std::uint32_t slot) {
+            return shapes[slot]->object != nullptr;
+        });
+    }
+
+    void SyncTriggers(BodyRec& b) {
+        if (!b.hasTriggers) return;
+        const btTransform pose = PoseOf(b);
+        const int state = b.rb->getActivationState();
+        for (std::uint32_t slot : b.shapes) {
+            ShapeRec& s = *shapes[slot];
+            if (!s.object) continue;
+            const btTransform t = pose * s.pose;
+            s.object->setWorldTransform(t);
+            s.object->setInterpolationWorldTransform(t);
+            if (IsMoving(b)) s.object->forceActivationState(state);
+            world.updateSingleAabb(s.object.get());
+        }
+    }
+
+    // ----- bodies
+
+    void ApplyGravity(BodyRec& b) {
+        const bool pulled = b.useGravity && b.motion == MotionKind::Dynamic;
+        b.rb->setGravity(pulled ? gravity : btVector3(0, 0, 0));
+    }
+
+    // Rebuilds the body's collision shape, mass properties and motion flags from its records
+    // and puts it back in the world, keeping its pose and velocity.
+    void RebuildBody(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        const btTransform pose = PoseOf(b);
+        const btTransform interpolationPose = rb.getInterpolationWorldTransform() * b.comInverse;
+        if (rb.isInWorld()) world.removeRigidBody(&rb);
+
+        b.solids.clear();
+        b.layerBits = 0;
+        for (std::uint32_t slot : b.shapes) {
+            const ShapeRec& s = *shapes[slot];
+            if (s.enabled && !s.trigger) {
+                b.solids.push_back(slot);
+                b.layerBits |= 1u << s.layer;
+            }
+        }
+
+        std::unique_ptr<btCompoundShape> compound;
+        btCollisionShape* shape = b.placeholder.get();
+        btTransform com = btTransform::getIdentity();
+        btVector3 inertia(0.1f, 0.1f, 0.1f); // a solid ball of radius 0.5 per unit mass
+        if (b.solids.size() == 1) {
+            const ShapeRec& s = *shapes[b.solids[0]];
+            shape = s.shape.get();
+            com = s.pose;
+            s.shape->calculateLocalInertia(1.0f, inertia);
+        } else if (b.solids.size() > 1) {
+            compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+            std::vector<btScalar> masses;
+            float total = 0.0f;
+            for (std::uint32_t slot : b.solids) {
+                const ShapeRec& s = *shapes[slot];
+                compound->addChildShape(s.pose, s.shape.get());
+                masses.push_back(Volume(s.geometry));
+                total += masses.back();
+            }
+            for (btScalar& m : masses)
+                m = total > 1.0e-12f ? m / total : 1.0f / static_cast<float>(masses.size());
+            compound->calculatePrincipalAxisTransform(masses.data(), com, inertia);
+            const btTransform comInverse = com.inverse();
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                compound->updateChildTransform(i, comInverse * shapes[b.solids[i]]->pose, false);
+            compound->recalculateLocalAabb();
+            shape = compound.get();
+        }
+        rb.setCollisionShape(shape);
+        b.compound = std::move(compound);
+        b.com = com;
+        b.comInverse = com.inverse();
+        b.unitInertia = inertia;
+        rb.setUserIndex(static_cast<int>(b.layerBits));
+
+        const btTransform t = pose * com;
+        rb.setWorldTransform(t);
+        rb.setInterpolationWorldTransform(interpolationPose * com);
+        ApplyMotion(b);
+
+        const bool moving = IsMoving(b);
+        const int group = moving ? kMovingGroup : kStaticGroup;
+        int mask = moving ? (kStaticGroup | kMovingGroup) : kMovingGroup;
+        if (b.solids.empty()) mask = 0;
+        world.addRigidBody(&rb, group, mask);
+        ApplyGravity(b);
+        if (b.motion == MotionKind::Static)
+            rb.forceActivationState(ISLAND_SLEEPING);
+        else if (b.motion == MotionKind::Kinematic)
+            rb.forceActivationState(DISABLE_DEACTIVATION);
+        else
+            rb.activate(true);
+    }
+
+    // Mass, flags and motion state for the body's motion kind; the body is out of the world.
+    void ApplyMotion(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        int flags = rb.getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (b.solids.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        if (b.motion == MotionKind::Dynamic) {
+            rb.setMotionState(nullptr);
+            rb.setMassProps(b.mass, b.unitInertia * b.mass);
+        } else {
+            rb.setMassProps(0.0f, btVector3(0, 0, 0));
+            if (b.motion == MotionKind::Kinematic) {
+                flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+                b.motionState->setWorldTransform(rb.getWorldTransform());
+                rb.setMotionState(b.motionState.get());
+            } else {
+                flags |= btCollisionObject::CF_STATIC_OBJECT;
+                rb.setMotionState(nullptr);
+            }
+        }
+        rb.setCollisionFlags(flags);
+        rb.setLinearFactor(Factors(b.freezePosition));
+        rb.setAngularFactor(Factors(b.freezeRotation));
+        rb.updateInertiaTensor();
+        if (b.motion != MotionKind::Dynamic) b.torque.setZero();
+        if (b.motion == MotionKind::Static) {
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+            b.stepLinear = b.stepAngular = btVector3(0, 0, 0);
+        }
+    }
+
+    void RefreshMoving() {
+        if (!movingDirty) return;
+        movingBodies.clear();
+        for (auto& b : bodies)
+            if (b->alive && IsMoving(*b)) movingBodies.push_back(b->slot);
+        movingDirty = false;
+    }
+
+    void ClampSpin(BodyRec& b) {
+        btRigidBody& rb = *b.rb;
+        const btVector3 w = rb.getAngularVelocity();
+        const float speed = w.length();
+        if (speed > b.maxAngularVelocity && speed > 0.0f)
+            rb.setAngularVelocity(w * (b.maxAngularVelocity / speed));
+    }
+
+    // ----- stepping
+
+    static void PreTick(btDynamicsWorld* w, btScalar dt) {
+        static_cast<Impl*>(w->getWorldUserInfo())->OnPreTick(dt);
+    }
+    static void PostTick(btDynamicsWorld* w, btScalar dt) {
+        static_cast<Impl*>(w->getWorldUserInfo())->OnPostTick(dt);
+    }
+
+    static void BeforeIntegrate(void* impl) { static_cast<Impl*>(impl)->ClampAwakeSpins(); }
+
+    void ClampAwakeSpins() {
+        for (std::uint32_t slot : movingBodies) {
+            BodyRec& b = *bodies[slot];
+            if (b.motion == MotionKind::Dynamic && b.rb->isActive()) ClampSpin(b);
+        }
+    }
+
+    void OnPreTick(btScalar dt) {
+        for (std::uint32_t slot : movingBodies) {
+            BodyRec& b = *bodies[slot];
+            btRigidBody& rb = *b.rb;
+            if (b.motion == MotionKind::Dynamic && rb.isActive()) {
+                if (b.drag > 0.0f)
+                    rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + b.drag * dt)));
+                if (b.angularDrag > 0.0f)
+                    rb.setAngularVelocity(rb.getAngularVelocity() *
+                                          (1.0f / (1.0f + b.angularDrag * dt)));
+                if (!b.torque.isZero()) {
+                    rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() *
+                                                                        b.torque * dt *
+                                                                        rb.getAngularFactor());
+                    b.torque.setZero();
+                }
+                ClampSpin(b);
+            }
+            b.stepLinear = rb.getLinearVelocity();
+            b.stepAngular = rb.getAngularVelocity();
+            b.stepCom = rb.getCenterOfMassPosition();
+            SyncTriggers(b);
+        }
+    }
+
+    void OnPostTick(btScalar) {
+        for (std::uint32_t slot : movingBodies) {
+            BodyRec& b = *bodies[slot];
+            if (b.motion == MotionKind::Dynamic && b.rb->isActive()) {
+                ClampSpin(b);
+                moved.push_back(IdOf(b));
+            }
+            SyncTriggers(b);
+        }
+        ScanContacts();
+    }
+
+    bool IsDynamicObject(const btCollisionObject* obj) const {
+        return (obj->getUserIndex2() & kBodyObject) && !obj->isStaticOrKinematicObject();
+    }
+
+    static std::uint64_t Key(std::uint32_t lo, std::uint32_t hi) {
+        return (static_cast<std::uint64_t>(lo) << 32) | hi;
+    }
+
+    void AddTrigger(std::vector<ContactEvent>& out, ContactEventType type, const PairState& p) {
+        if (p.loTrigger) out.push_back(ContactEvent{type, Side(p.lo), Side(p.hi)});
+        if (p.hiTrigger) out.push_back(ContactEvent{type, Side(p.hi), Side(p.lo)});
+    }
+
+    void AddExit(std::vector<ContactEvent>& out, const PairState& p) {
+        if (!p.touching) return;
+        if (p.collision)
+            out.push_back(ContactEvent{ContactEventType::CollisionExit, Side(p.lo), Side(p.hi)});
+        else
+            AddTrigger(out, ContactEventType::TriggerExit, p);
+    }
+
+    btVector3 PointVelocity(std::uint32_t slot, const btVector3& point) const {
+        const BodyRec* b = BodyOf(*shapes[slot]);
+        if (!b) return btVector3(0, 0, 0);
+        return b->stepLinear + b->stepAngular.cross(point - b->stepCom);
+    }
+
+    btVector3 RelativeVelocity(const Touch& t, btVector3& point, btVector3& normal) const {
+        const btManifoldPoint& pt = t.manifold->getContactPoint(t.point);
+        point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+        normal = t.loIsBody0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+        return PointVelocity(t.lo, point) - PointVelocity(t.hi, point);
+    }
+
+    // Compares this step's contact pairs with the last step's and records the events.
+    void ScanContacts() {
+        touches.clear();
+        const int count = dispatcher.getNumManifolds();
+        for (int i = 0; i < count; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int points = m->getNumContacts();
+            if (points == 0) continue;
+            const btCollisionObject* o0 = m->getBody0();
+            const btCollisionObject* o1 = m->getBody1();
+            const bool trigger = ((o0->getUserIndex2() | o1->getUserIndex2()) & kTriggerObject);
+            if (!trigger && !IsDynamicObject(o0) && !IsDynamicObject(o1)) continue;
+            // The broadphase drops pairs that moved apart only a few per step, and until it
+            // does the pair's manifold may keep points from where the objects last met: a
+            // pair whose bounds no longer meet is not touching, whatever its points say.
+            const btBroadphaseProxy* p0 = o0->getBroadphaseHandle();
+            const btBroadphaseProxy* p1 = o1->getBroadphaseHandle();
+            if (p0 && p1 &&
+                !TestAabbAgainstAabb2(p0->m_aabbMin, p0->m_aabbMax, p1->m_aabbMin, p1->m_aabbMax))
+                continue;
+            Touch* last = nullptr;
+            for (int p = 0; p < points; ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                const float d = pt.getDistance();
+                if (trigger && d > kTouchDistance) continue;
+                const std::uint32_t a = Resolve(o0, pt.m_index0);
+                const std::uint32_t b = Resolve(o1, pt.m_index1);
+                if (a == kNone || b == kNone || a == b) continue;
+                const std::uint32_t lo = std::min(a, b), hi = std::max(a, b);
+                if (last && last->lo == lo && last->hi == hi) {
+                    if (d < last->distance) {
+                        last->distance = d;
+                        last->point = p;
+                    }
+                    continue;
+                }
+                touches.push_back(Touch{Key(lo, hi), lo, hi, d, m, p, lo == a});
+                last = &touches.back();
+            }
+        }
+        std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+            return x.key != y.key ? x.key < y.key : x.distance < y.distance;
+        });
+
+        nextPairs.clear();
+        enters.clear();
+        stays.clear();
+        std::size_t prev = 0;
+        std::size_t t = 0;
+        while (t < touches.size() || prev < pairs.size()) {
+            if (prev < pairs.size() && pairs[prev].ended) {
+                ++prev;
+                continue;
+            }
+            if (t == touches.size() || (prev < pairs.size() && pairs[prev].key < touches[t].key)) {
+                AddExit(events, pairs[prev++]);
+                continue;
+            }
+            const Touch& touch = touches[t];
+            while (t < touches.size() && touches[t].key == touch.key)
+                ++t; // deepest comes first
+            const ShapeRec& lo = *shapes[touch.lo];
+            const ShapeRec& hi = *shapes[touch.hi];
+            PairState state{touch.key,  touch.lo,  touch.hi, !lo.trigger && !hi.trigger,
+                            lo.trigger, hi.trigger};
+            const PairState* known =
+                prev < pairs.size() && pairs[prev].key == touch.key ? &pairs[prev++] : nullptr;
+            if (!state.collision) {
+                state.touching = true;
+                AddTrigger(known ? stays : enters,
+                           known ? ContactEventType::TriggerStay : ContactEventType::TriggerEnter,
+                           state);
+                nextPairs.push_back(state);
+                continue;
+            }
+            const bool wasTouching = known && known->touching;
+            state.touching = touch.distance <= (wasTouching ? kStayDistance : kTouchDistance);
+            btVector3 point, normal;
+            state.approach = RelativeVelocity(touch, point, normal);
+            if (state.touching && !wasTouching) {
+                ContactEvent e{ContactEventType::CollisionEnter, Side(touch.lo), Side(touch.hi)};
+                const bool slowed = known && known->approach.length2() > state.approach.length2();
+                e.point = ToGlm(point);
+                e.normal = ToGlm(normal);
+                e.relativeVelocity = ToGlm(slowed ? known->approach : state.approach);
+                enters.push_back(e);
+            } else if (wasTouching && !state.touching) {
+                AddExit(events, *known);
+            }
+            nextPairs.push_back(state);
+        }
+        pairs.swap(nextPairs);
+        pairsByShapeValid = false;
+        events.insert(events.end(), enters.begin(), enters.end());
+        events.insert(events.end(), stays.begin(), stays.end());
+    }
+
+    // Ends every pair the shape takes part in; their exits go out with the next step.
+    void Purge(std::uint32_t slot) {
+        if (pairs.empty()) return;
+        if (!pairsByShapeValid) {
+            pairsByShape.clear();
+            for (std::uint32_t i = 0; i < pairs.size(); ++i) {
+                if (pairs[i].ended) continue;
+                pairsByShape.emplace_back(pairs[i].lo, i);
+                pairsByShape.emplace_back(pairs[i].hi, i);
+            }
+            std::sort(pairsByShape.begin(), pairsByShape.end());
+            pairsByShapeValid = true;
+        }
+        auto from = std::lower_bound(pairsByShape.begin(), pairsByShape.end(),
+                                     std::make_pair(slot, std::uint32_t{0}));
+        for (auto it = from; it != pairsByShape.end() && it->first == slot; ++it) {
+            PairState& p = pairs[it->second];
+            if (p.ended) continue;
+            AddExit(pending, p);
+            p.ended = true;
+        }
+    }
+
+    // ----- queries
+
+    // Closest hit along a ray: the broadphase yields the candidate objects and each shape is
+    // intersected exactly in its own frame. Rays starting inside a shape pass out of it.
+    struct RayQuery : btBroadphaseRayCallback {
+        RayQuery(const Impl& impl, const btVector3& origin, const btVector3& direction,
+                 float length, std::uint32_t layerMask, bool withTriggers)
+            : owner(impl), from(origin), dir(direction), best(length), mask(layerMask),
+              hitTriggers(withTriggers) {
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+            }
+            m_lambda_max = length;
+        }
+
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if ((static_cast<std::uint32_t>(obj->getUserIndex()) & mask) == 0) return true;
+            if (!hitTriggers && (obj->getUserIndex2() & kTriggerObject)) return true;
+            if (obj->getUserIndex2() & kBodyObject) {
+                const auto* b = static_cast<const BodyRec*>(obj->getUserPointer());
+                if (b->compound) {
+                    for (int i = 0; i < b->compound->getNumChildShapes(); ++i) {
+                        const std::uint32_t slot = b->solids[static_cast<std::size_t>(i)];
+                        if (mask & (1u << owner.shapes[slot]->layer))
+                            Test(*b->compound->getChildShape(i),
+                                 obj->getWorldTransform() * b->compound->getChildTransform(i),
+                                 slot);
+                    }
+                    return true;
+                }
+            }
+            const std::uint32_t slot = owner.Resolve(obj, -1);
+            if (slot != kNone) Test(*obj->getCollisionShape(), obj->getWorldTransform(), slot);
+            return true;
+        }
+
+        void Test(const btCollisionShape& shape, const btTransform& t, std::uint32_t slot) {
+            const btVector3 o = t.invXform(from);
+            const btVector3 d = dir * t.getBasis();
+            float hit = 0.0f;
+            btVector3 n;
+            bool found = false;
+            switch (shape.getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE:
+                found = RayBox(
+                    o, d, static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin(), hit, n);
+                break;
+            case SPHERE_SHAPE_PROXYTYPE:
+                found =
+                    RaySphere(o, d, static_cast<const btSphereShape&>(shape).getRadius(), hit, n);
+                break;
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+                found = RayCapsule(o, d, capsule.getUpAxis(), capsule.getHalfHeight(),
+                                   capsule.getRadius(), hit, n);
+                break;
+            }
+            default:
+                break;
+            }
+            if (found && hit <= best) {
+                best = hit;
+                hitShape = slot;
+                normal = t.getBasis() * n;
+            }
+        }
+
+        static bool RaySphere(const btVector3& o, const btVector3& d, float r, float& t,
+                              btVector3& n) {
+            const float b = o.dot(d);
+            const float c = o.length2() - r * r;
+            if (c <= 0.0f || b > 0.0f) return false; // inside, or moving away
+            const float disc = b * b - c;
+            if (disc < 0.0f) return false;
+            t = -b - std::sqrt(disc);
+            n = r > 0.0f ? (o + d * t) / r : -d;
+            return true;
+        }
+
+        static bool RayBox(const btVector3& o, const btVector3& d, const btVector3& h, float& t,
+                           btVector3& n) {
+            float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+            int axis = -1;
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(d[i]) < 1.0e-12f) {
+                    if (std::abs(o[i]) > h[i]) return false;
+                    continue;
+                }
+                const float inv = 1.0f / d[i];
+                float t1 = (-h[i] - o[i]) * inv, t2 = (h[i] - o[i]) * inv;
+                if (t1 > t2) std::swap(t1, t2);
+                if (t1 > enter) {
+                    enter = t1;
+                    axis = i;
+                }
+                leave = std::min(leave, t2);
+            }
+            if (axis < 0 || enter > leave || enter < 0.0f) return false; // miss, or inside
+            t = enter;
+            n = btVector3(0, 0, 0);
+            n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
+            return true;
+        }
+
+        // The capsule is the union of a cylinder along `axis` and two end balls; from outside,
+        // the first entry into the union is the first entry into any of them.
+        static bool RayCapsule(const btVector3& o, const btVector3& d, int axis, float half,
+                               float r, float& t, btVector3& n) {
+            btVector3 onAxis(0, 0, 0);
+            onAxis[axis] = std::clamp(o[axis], -half, half);
+            if ((o - onAxis).length2() <= r * r) return false; // inside
+            bool found = false;
+            btVector3 op = o, dp = d;
+            op[axis] = 0.0f;
+            dp[axis] = 0.0f;
+            const float a = dp.length2();
+            if (a > 1.0e-12f) {
+                const float b = op.dot(dp);
+                const float c = op.length2() - r * r;
+                const float disc = b * b - a * c;
+                if (disc >= 0.0f) {
+                    const float tc = (-b - std::sqrt(disc)) / a;
+                    const float along = o[axis] + d[axis] * tc;
+                    if (tc >= 0.0f && std::abs(along) <= half) {
+                        t = tc;
+                        n = (op + dp * tc) / r;
+                        found = true;
+                    }
+                }
+            }
+            for (const float end : {-half, half}) {
+                btVector3 centre(0, 0, 0);
+                centre[axis] = end;
+                float ts;
+                btVector3 ns;
+                if (RaySphere(o - centre, d, r, ts, ns) && (!found || ts < t)) {
+                    t = ts;
+                    n = ns;
+                    found = true;
+                }
+            }
+            return found;
+        }
+
+        const Impl& owner;
+        btVector3 from, dir;
+        float best;
+        std::uint32_t mask;
+        bool hitTriggers;
+        std::uint32_t hitShape = kNone;
+        btVector3 normal{0, 0, 0};
+    };
+
+    struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+        OverlapCallback(const Impl& impl, const btCollisionObject& query, std::uint32_t layerMask,
+                        bool withTriggers)
+            : owner(impl), probe(query), mask(layerMask), hitTriggers(withTriggers) {}
+
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (obj == &probe) return false;
+            if ((static_cast<std::uint32_t>(obj->getUserIndex()) & mask) == 0) return false;
+            return hitTriggers || (obj->getUserIndex2() & kTriggerObject) == 0;
+        }
+
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int,
+                                 int index0, const btCollisionObjectWrapper* w1, int,
+                                 int index1) override {
+            if (cp.getDistance() > kTouchDistance) return 0;
+            const bool probeFirst = w0->getCollisionObject() == &probe;
+            const btCollisionObject* other =
+                probeFirst ? w1->getCollisionObject() : w0->getCollisionObject();
+            const std::uint32_t slot = owner.Resolve(other, probeFirst ? index1 : index0);
+            if (slot != kNone && (mask & (1u << owner.shapes[slot]->layer)) != 0)
+                found.push_back(owner.IdOf(*owner.shapes[slot]));
+            return 0;
+        }
+
+        const Impl& owner;
+        const btCollisionObject& probe;
+        std::uint32_t mask;
+        bool hitTriggers;
+        std::vector<ShapeId> found;
+    };
+};
+
+} // namespace gloam
