@@ -7,23 +7,8 @@
 
 namespace gloam::talkwork {
 
-class CanvasDialogueUI : public StandardDialogueUI {
+class CanvasDialogueUI : public StandardDialogueControlsUI<CanvasResponseMenu> {
     GLOAM_COMPONENT(CanvasDialogueUI)
-public:
-    struct DialogueControls {
-        Ref<GameObject> panel; // shown while a conversation runs; none: nothing to show
-        Ref<SubtitlePanel> npcSubtitle;
-        Ref<SubtitlePanel> pcSubtitle;
-        Ref<CanvasResponseMenu> responseMenu;
-        void Visit(SettingsVisitor& v);
-    };
-    DialogueControls dialogue;
-
-    void Visit(SettingsVisitor& v) override;
-    SubtitlePanel* playerPanel() const override { return dialogue.pcSubtitle.Get(); }
-    SubtitlePanel* npcPanel() const override { return dialogue.npcSubtitle.Get(); }
-    ResponseMenu* responseMenu() const override { return dialogue.responseMenu.Get(); }
-    GameObject* controlsPanel() const override { return dialogue.panel.Get(); }
 };
 
 } // namespace gloam::talkwork

@@ -31,4 +31,29 @@ protected:
     void HideControls();
 };
 
+// A standard UI whose dialogue controls are its settings, under "dialogue": the controls' panel,
+// the two subtitle panels and a response menu of kind `Menu`.
+template <class Menu> class StandardDialogueControlsUI : public StandardDialogueUI {
+public:
+    struct DialogueControls {
+        Ref<GameObject> panel; // shown while a conversation runs; none: nothing to show
+        Ref<SubtitlePanel> npcSubtitle;
+        Ref<SubtitlePanel> pcSubtitle;
+        Ref<Menu> responseMenu;
+        void Visit(SettingsVisitor& v) {
+            v("panel", panel);
+            v("npcSubtitle", npcSubtitle);
+            v("pcSubtitle", pcSubtitle);
+            v("responseMenu", responseMenu);
+        }
+    };
+    DialogueControls dialogue;
+
+    void Visit(SettingsVisitor& v) override { v("dialogue", dialogue); }
+    SubtitlePanel* playerPanel() const override { return dialogue.pcSubtitle.Get(); }
+    SubtitlePanel* npcPanel() const override { return dialogue.npcSubtitle.Get(); }
+    ResponseMenu* responseMenu() const override { return dialogue.responseMenu.Get(); }
+    GameObject* controlsPanel() const override { return dialogue.panel.Get(); }
+};
+
 } // namespace gloam::talkwork
