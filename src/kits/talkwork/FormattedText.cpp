@@ -54,6 +54,14 @@ FormattedText ParseFormattedText(std::string_view raw, std::span<const EmphasisS
     // Open emphasis starts per style, [em1] being index 0.
     std::size_t openAt[4];
     bool open[4] = {};
+    // An emphasis that ends here: from where it opened to the text so far.
+    const auto closeEmphasis = [&](int n) {
+        Emphasis e;
+        e.start = openAt[n];
+        e.length = out.text.size() - openAt[n];
+        if (static_cast<std::size_t>(n) < emphases.size()) e.style = emphases[n];
+        out.emphases.push_back(e);
+    };
     std::size_t i = 0;
     while (i < raw.size()) {
         if (raw[i] != '[') {
@@ -88,11 +96,7 @@ FormattedText ParseFormattedText(std::string_view raw, std::span<const EmphasisS
                    raw[i + 4] <= '4' && raw[i + 5] == ']') {
             const int n = raw[i + 4] - '1';
             if (open[n]) {
-                Emphasis e;
-                e.start = openAt[n];
-                e.length = out.text.size() - openAt[n];
-                if (static_cast<std::size_t>(n) < emphases.size()) e.style = emphases[n];
-                out.emphases.push_back(e);
+                closeEmphasis(n);
                 open[n] = false;
             }
             i += 6;
@@ -102,13 +106,7 @@ FormattedText ParseFormattedText(std::string_view raw, std::span<const EmphasisS
     }
     // An emphasis left open runs to the end of the text.
     for (int n = 0; n < 4; ++n)
-        if (open[n]) {
-            Emphasis e;
-            e.start = openAt[n];
-            e.length = out.text.size() - openAt[n];
-            if (static_cast<std::size_t>(n) < emphases.size()) e.style = emphases[n];
-            out.emphases.push_back(e);
-        }
+        if (open[n]) closeEmphasis(n);
     return out;
 }
 

@@ -657,26 +657,23 @@ int LuaSandbox::GuardedPattern(lua_State* L) {
     return CountedPattern(L, lua_tostring(L, lua_upvalueindex(2)));
 }
 
-RunResult LuaSandbox::RunData(std::string_view text, std::string_view chunkName) {
+RunResult LuaSandbox::RunText(std::string_view text, std::string_view chunkName, Trust runTrust) {
     if (text.size() > settings.maxTextSize)
         return {false,
                 std::string(chunkName) + ": the text is " + std::to_string(text.size()) +
                     " bytes, over the limit of " + std::to_string(settings.maxTextSize),
                 Stop::None};
     const std::string name = "=" + std::string(chunkName);
-    RunContext context{text.data(), text.size(), name.c_str(), true};
-    return Call(ProtectedRun, &context, Trust::Data);
+    RunContext context{text.data(), text.size(), name.c_str(), runTrust == Trust::Data};
+    return Call(ProtectedRun, &context, runTrust);
+}
+
+RunResult LuaSandbox::RunData(std::string_view text, std::string_view chunkName) {
+    return RunText(text, chunkName, Trust::Data);
 }
 
 RunResult LuaSandbox::Run(std::string_view text, std::string_view chunkName) {
-    if (text.size() > settings.maxTextSize)
-        return {false,
-                std::string(chunkName) + ": the text is " + std::to_string(text.size()) +
-                    " bytes, over the limit of " + std::to_string(settings.maxTextSize),
-                Stop::None};
-    const std::string name = "=" + std::string(chunkName);
-    RunContext context{text.data(), text.size(), name.c_str(), false};
-    return Call(ProtectedRun, &context);
+    return RunText(text, chunkName, Trust::Trusted);
 }
 
 RunResult LuaSandbox::Call(lua_CFunction fn, void* context, Trust runTrust) {

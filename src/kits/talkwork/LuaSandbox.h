@@ -124,6 +124,8 @@ private:
     static int FinishProtectedCall(lua_State* L, int status);
     static int RaiseTrip(lua_State* L);
 
+    // Run and RunData: the text's length checked, then run at the trust given.
+    RunResult RunText(std::string_view text, std::string_view chunkName, Trust runTrust);
     void Emit(std::string_view prefix, std::string_view text) noexcept;
     void EmitPrint(std::string_view kept, std::size_t dropped) noexcept;
     std::string TripMessage() const;
