@@ -68,9 +68,16 @@ int Shot(const RunOptions& o, const DrawOptions& d) {
     for (int64_t i = 0; i < frames && !session.engine().QuitRequested(); ++i) {
         session.Step(o.dt);
     }
-    // The GUI lays new windows out in their first frame and shows them from the second.
-    for (int pass = 0; pass < 2; ++pass)
-        frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt);
+    // The GUI lays new windows out in their first frame and shows them from the second. The
+    // pointer stays where the script left it; a button or touch held there clicks, and what the
+    // click opens (a list) is laid out and shown in the passes after.
+    const auto pointer = render::GuiRenderer::InputPointer(world);
+    auto hover = pointer;
+    hover.down = false;
+    const int passes = pointer.down ? 6 : 2;
+    for (int pass = 0; pass < passes; ++pass)
+        frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt,
+                   pass == 2 ? pointer : hover);
     const render::Image image = frame.Read();
     rays.reset();
     if (!session.Finish(o, "shot")) return session.exitCode;
@@ -234,8 +241,11 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         }
         pointer.active = !looking;
         frame.Draw(world.screen().width, world.screen().height, debug, dt, pointer);
-        for (const std::string& path : frame.gui().TakeClicks())
-            queue.emplace_back("click", path);
+        for (const auto& a : frame.gui().TakeActions())
+            queue.emplace_back(a.kind, a.kind == "click" ? json(a.object)
+                                       : a.kind == "select"
+                                           ? json{{"object", a.object}, {"value", a.value}}
+                                           : json{{"object", a.object}, {"value", a.index}});
         frame.scene().BlitToWindow(winW, winH);
         window->Present();
     }

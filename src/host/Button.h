@@ -4,6 +4,7 @@
 
 #include "host/Object.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     // Picks the entry as a player would; answers false (changing nothing) when the control
     // is not usable or has no such entry.
     virtual bool Select(std::string_view value) = 0;
+    // What a window shows of the list: its entries, the selected one, whether it takes picks.
+    virtual std::span<const std::string> Entries() const = 0;
+    virtual const std::string& SelectedEntry() const = 0;
+    virtual bool Usable() const = 0;
 };
 
 class Button : public Behaviour, public Clickable {

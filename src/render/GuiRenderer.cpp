@@ -3,6 +3,7 @@
 
 #include "host/Button.h"
 #include "host/Camera.h"
+#include "host/Dropdown.h"
 #include "host/Gui.h"
 #include "host/World.h"
 
@@ -71,6 +72,16 @@ GuiRenderer::GuiRenderer(SDL_Window* window, void* glContext) : window_(window) 
     style.Colors[ImGuiCol_Button] = ImVec4(0.18f, 0.16f, 0.15f, 0.9f);
     style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.42f, 0.30f, 0.18f, 1);
     style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.60f, 0.42f, 0.22f, 1);
+    // Lists: the closed box like a button, the open list dark, the selected entry warm.
+    style.Colors[ImGuiCol_FrameBg] = ImVec4(0.18f, 0.16f, 0.15f, 0.9f);
+    style.Colors[ImGuiCol_FrameBgHovered] = ImVec4(0.42f, 0.30f, 0.18f, 1);
+    style.Colors[ImGuiCol_PopupBg] = ImVec4(0.07f, 0.065f, 0.06f, 1);
+    style.Colors[ImGuiCol_Header] = ImVec4(0.36f, 0.26f, 0.16f, 1);
+    style.Colors[ImGuiCol_HeaderHovered] = ImVec4(0.55f, 0.38f, 0.20f, 1);
+    style.Colors[ImGuiCol_HeaderActive] = ImVec4(0.65f, 0.45f, 0.24f, 1);
+    style.Colors[ImGuiCol_Border] = ImVec4(0.55f, 0.45f, 0.32f, 0.6f);
+    style.PopupBorderSize = 1;
+    style.PopupRounding = 4;
     // DejaVu Sans holds Latin and Cyrillic, so both languages show.
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E, 0};
     const char* font = GLOAM_FONT_FILE;
@@ -100,54 +111,156 @@ void GuiRenderer::ProcessEvent(const void* sdlEvent) {
     ImGui_ImplSDL2_ProcessEvent(static_cast<const SDL_Event*>(sdlEvent));
 }
 
-std::vector<std::string> GuiRenderer::TakeClicks() {
-    return std::exchange(clicks_, {});
+std::vector<GuiRenderer::Action> GuiRenderer::TakeActions() {
+    return std::exchange(actions_, {});
+}
+
+namespace {
+
+enum class ControlKind { Label, Button, List };
+
+bool IsButton(const GameObject& obj) {
+    for (auto& c : obj.components())
+        if (dynamic_cast<Clickable*>(c.get())) return true;
+    return false;
+}
+
+// A popup list of the UI kit or the engine's dropdown, shown and usable now.
+bool IsList(const GameObject& obj) {
+    for (auto& c : obj.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* s = dynamic_cast<Selectable*>(c.get())) return !s->Entries().empty();
+        if (auto* d = dynamic_cast<Dropdown*>(c.get())) return !d->options.empty();
+    }
+    return false;
+}
+
+} // namespace
+
+GuiRenderer::Pointer GuiRenderer::InputPointer(World& world) {
+    Pointer p;
+    const Input& in = world.input();
+    const float h = static_cast<float>(world.screen().height);
+    if (!in.touches().empty()) {
+        const Touch& t = in.touches().front();
+        p.position = Vec2(t.position.x, h - t.position.y);
+        p.down = t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled;
+    } else {
+        p.position = Vec2(in.mousePosition().x, h - in.mousePosition().y);
+        p.down = in.GetMouseButton(0);
+    }
+    return p;
+}
+
+void GuiRenderer::DrawList(GameObject& obj, float width, float height) {
+    std::vector<std::string> entries;
+    std::string selected;
+    int selectedIndex = -1;
+    bool usable = false, dropdown = false;
+    for (auto& c : obj.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* s = dynamic_cast<Selectable*>(c.get())) {
+            entries.assign(s->Entries().begin(), s->Entries().end());
+            selected = s->SelectedEntry();
+            usable = s->Usable();
+            break;
+        }
+        if (auto* d = dynamic_cast<Dropdown*>(c.get())) {
+            for (const auto& o : d->options)
+                entries.push_back(o.text);
+            selected = d->SelectedText();
+            selectedIndex = d->value;
+            usable = d->interactable;
+            dropdown = true;
+            break;
+        }
+    }
+    if (entries.empty()) return;
+    ImGui::PushID(&obj);
+    if (!usable) ImGui::BeginDisabled();
+    ImGui::SetNextItemWidth(width);
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
+    if (height > 0)
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(pad.x, std::max(pad.y, (height - ImGui::GetFontSize()) / 2)));
+    const bool open = ImGui::BeginCombo("##list", selected.c_str(), ImGuiComboFlags_HeightLarge);
+    if (height > 0) ImGui::PopStyleVar();
+    const ImVec2 b0 = ImGui::GetItemRectMin(), b1 = ImGui::GetItemRectMax();
+    placed_.push_back({obj.Path(), b0.x, b0.y, b1.x, b1.y});
+    if (open) {
+        const float rowHeight = std::max(ImGui::GetFontSize() * 1.5f, height * 0.8f);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const bool isSelected =
+                dropdown ? static_cast<int>(i) == selectedIndex : entries[i] == selected;
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(entries[i].c_str(), isSelected, 0, ImVec2(0, rowHeight))) {
+                if (dropdown)
+                    actions_.push_back({"dropdown", obj.Path(), {}, static_cast<int>(i)});
+                else
+                    actions_.push_back({"select", obj.Path(), entries[i], -1});
+            }
+            if (isSelected) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
+        }
+        const ImVec2 w0 = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
+        openList_ = Placed{obj.Path(), w0.x, w0.y, w0.x + ws.x, w0.y + ws.y};
+        ImGui::EndCombo();
+    }
+    if (!usable) ImGui::EndDisabled();
+    ImGui::PopID();
 }
 
 void GuiRenderer::DrawControls(World& world, int width, int height, bool pointerActive) {
-    // The controls of the UI kit (and the engine's own buttons) on active objects. A scene
-    // with a player shows them small in a corner; a menu scene shows them in a column
-    // under the game's title.
-    std::vector<std::pair<GameObject*, bool>> controls; // object, whether it is a button
+    // The controls of the UI kit (and the engine's own buttons and dropdowns) on active
+    // objects. A scene with a player shows them small in a corner; a menu scene shows them in
+    // a column under the game's title.
+    std::vector<std::pair<GameObject*, ControlKind>> controls;
     std::vector<std::string> seen;
     world.ForEachObject(
         [&](GameObject& obj) {
             if (!obj.activeInHierarchy()) return;
-            bool button = false, label = false;
-            for (auto& c : obj.components()) {
-                button = button || dynamic_cast<Clickable*>(c.get());
+            const bool button = IsButton(obj), list = !button && IsList(obj);
+            bool label = false;
+            for (auto& c : obj.components())
                 label = label ||
                         (c->isActiveAndEnabled() && std::strcmp(c->TypeName(), "WidgetLabel") == 0);
-            }
             // A label on a button's own object (or below it) is the button's text.
-            if (!button && label && obj.transform().parent())
-                for (auto& c : obj.transform().parent()->gameObject().components())
-                    if (dynamic_cast<Clickable*>(c.get())) label = false;
+            if (!button && label && obj.transform().parent() &&
+                IsButton(obj.transform().parent()->gameObject()))
+                label = false;
+            if (list) {
+                controls.emplace_back(&obj, ControlKind::List);
+                return;
+            }
             if (!button && !label) return;
             const std::string text = ControlText(obj);
             // Two controls of one meaning (a kit button and an engine button) show once.
             if (button && std::find(seen.begin(), seen.end(), text) != seen.end()) return;
             if (button) seen.push_back(text);
-            controls.emplace_back(&obj, button);
+            controls.emplace_back(&obj, button ? ControlKind::Button : ControlKind::Label);
         },
         false);
     if (controls.empty()) return;
     const bool hud = world.FindWithTag("Player") != nullptr;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float scale = std::clamp(h / 720.0f, 0.6f, 2.0f);
-    // Controls under one parent form one column; a menu's lone root label is its title.
+    // Controls under one parent form one column; a menu's lone root label is its title. A
+    // list below a button (a response's dropdown) joins the button's column, under it.
     std::string title = "Gloam";
-    std::vector<std::pair<const Transform*, std::vector<std::pair<GameObject*, bool>>>> groups;
-    for (auto [obj, button] : controls) {
+    std::vector<std::pair<const Transform*, std::vector<std::pair<GameObject*, ControlKind>>>>
+        groups;
+    for (auto [obj, kind] : controls) {
         const Transform* parent = obj->transform().parent();
-        if (!hud && !button && !parent) {
+        if (!hud && kind == ControlKind::Label && !parent) {
             title = ControlText(*obj);
             continue;
         }
+        if (kind == ControlKind::List && parent && IsButton(parent->gameObject()))
+            parent = parent->parent();
         auto it = std::find_if(groups.begin(), groups.end(),
                                [&](const auto& g) { return g.first == parent; });
         if (it == groups.end()) it = groups.insert(groups.end(), {parent, {}});
-        it->second.emplace_back(obj, button);
+        it->second.emplace_back(obj, kind);
     }
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize |
@@ -168,9 +281,14 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
         }
         ImGui::Begin(("##controls" + std::to_string(g)).c_str(), nullptr, flags);
         ImGui::PushFont(hud ? small_ : text_);
-        for (auto [obj, button] : groups[g].second) {
+        for (auto [obj, kind] : groups[g].second) {
+            if (kind == ControlKind::List) {
+                DrawList(*obj, size.x, size.y);
+                if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
+                continue;
+            }
             const std::string text = ControlText(*obj);
-            if (!button) {
+            if (kind == ControlKind::Label) {
                 ImGui::TextUnformatted(text.c_str());
                 continue;
             }
@@ -179,7 +297,9 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
             if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
             const bool pressed = ImGui::Button(text.c_str(), size);
             if (!on) ImGui::PopStyleVar();
-            if (pressed && on) clicks_.push_back(obj->Path());
+            const ImVec2 b0 = ImGui::GetItemRectMin(), b1 = ImGui::GetItemRectMax();
+            placed_.push_back({obj->Path(), b0.x, b0.y, b1.x, b1.y});
+            if (pressed && on) actions_.push_back({"click", obj->Path(), {}, -1});
             ImGui::PopID();
             if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
         }
@@ -311,6 +431,8 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
                       : ImVec2(-FLT_MAX, -FLT_MAX);
     io.MouseDown[0] = pointer.active && pointer.down;
     ImGui::NewFrame();
+    placed_.clear();
+    openList_.reset();
     ImGui::PushFont(text_);
     DrawGameGui(world, width, height);
     DrawControls(world, width, height, pointer.active);

@@ -6,6 +6,7 @@
 #include "render/SceneView.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,14 +35,34 @@ public:
     // Builds and draws the GUI over the bound frame of this size.
     void Draw(World& world, const SceneView& view, int width, int height, double dt,
               const Pointer& pointer, bool debug);
-    // Controls clicked in the last Draw, as object paths.
-    std::vector<std::string> TakeClicks();
+    // What the player did to the controls in the last Draws, as input-script events: a
+    // "click" on a button, a "select" of a popup list's entry, a "dropdown" pick by index.
+    struct Action {
+        std::string kind;   // "click", "select" or "dropdown"
+        std::string object; // the control's path
+        std::string value;  // select: the entry picked
+        int index = -1;     // dropdown: the option picked
+    };
+    std::vector<Action> TakeActions();
+    // Where the last Draw put each control (frame pixels, origin top left), and the open list
+    // of entries of a popup list or dropdown, if one is open.
+    struct Placed {
+        std::string object;
+        float x0, y0, x1, y1;
+    };
+    const std::vector<Placed>& placed() const { return placed_; }
+    const std::optional<Placed>& openList() const { return openList_; }
+    // The pointer as the input model holds it (the first touch, else the mouse), for frames
+    // drawn without a window: a held button or touch presses there.
+    static Pointer InputPointer(World& world);
     // A window's event, for the GUI's keyboard and text input.
     static void ProcessEvent(const void* sdlEvent);
     bool WantsPointer() const { return wantsPointer_; }
 
 private:
     void DrawControls(World& world, int width, int height, bool pointerActive);
+    // A popup list or dropdown: a box showing the selected entry that opens into its list.
+    void DrawList(GameObject& obj, float width, float height);
     void DrawDebug(const SceneView& view, int width, int height);
     // The game's own immediate-mode GUI: the last repaint pass's draw list.
     void DrawGameGui(World& world, int width, int height);
@@ -52,7 +73,9 @@ private:
     ImFont* text_ = nullptr;
     ImFont* title_ = nullptr;
     ImFont* small_ = nullptr;
-    std::vector<std::string> clicks_;
+    std::vector<Action> actions_;
+    std::vector<Placed> placed_;
+    std::optional<Placed> openList_;
     std::map<std::string, unsigned> textures_;
     bool wantsPointer_ = false;
 };

@@ -40,6 +40,9 @@ public:
     // A player's pick: only while the list is active and enabled, and only of one of its
     // entries. Traces `select` {"obj", "value", "taken"}.
     bool Select(std::string_view entry) override;
+    std::span<const std::string> Entries() const override { return items; }
+    const std::string& SelectedEntry() const override { return value; }
+    bool Usable() const override { return isActiveAndEnabled(); }
 
 private:
     void RunChangeEvents();

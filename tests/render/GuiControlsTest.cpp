@@ -1,0 +1,182 @@
+// The UI kit's controls as a player meets them in a window: the settings screen's language
+// list drawn closed and open, picked with the pointer, and the same list opened in `gloam
+// shot` by a held mouse button. Frames are drawn in-process by Mesa's software renderer; the
+// pictures stay under build/screenshots/ to look at.
+#include "Session.h"
+#include "app/CommandSupport.h"
+#include "render/FrameRenderer.h"
+#include "render/GlContext.h"
+#include "render/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace gloam;
+using namespace gloam::test;
+using render::GuiRenderer;
+using render::Image;
+
+namespace {
+
+const fs::path kShots = fs::path(GLOAM_BINARY_DIR) / "screenshots";
+
+int BrightPixels(const Image& img, float x0, float y0, float x1, float y1) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(img.height, int(y1)); ++y)
+        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(img.width, int(x1)); ++x) {
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            n += 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] > 170;
+        }
+    return n;
+}
+
+void Save(const Image& img, const std::string& name) {
+    fs::create_directories(kShots);
+    std::string error;
+    EXPECT_TRUE(render::WritePng((kShots / (name + ".png")).string(), img, error)) << error;
+}
+
+// The bundled menu, started in-process and drawn offscreen at 1280 x 720.
+struct MenuFrame : ::testing::Test {
+    std::unique_ptr<render::HeadlessContext> context;
+    Session session;
+    std::unique_ptr<render::FrameRenderer> frame;
+
+    void SetUp() override {
+        std::string error;
+        context = render::HeadlessContext::Create(error);
+        ASSERT_TRUE(context) << error;
+        RunOptions o;
+        o.scene = "MainMenu";
+        o.memoryPrefs = true;
+        o.quiet = true;
+        ASSERT_TRUE(session.Open(o, "test"));
+        for (int i = 0; i < 20; ++i)
+            session.Step(1.0 / 60);
+        frame = std::make_unique<render::FrameRenderer>(session.world(), nullptr);
+    }
+    Image Draw(GuiRenderer::Pointer p = {}) {
+        frame->Draw(1280, 720, false, 1.0 / 60, p);
+        return frame->Read();
+    }
+    const GuiRenderer::Placed* Control(const std::string& path) const {
+        for (const auto& c : frame->gui().placed())
+            if (c.object == path) return &c;
+        return nullptr;
+    }
+    // A click: the pointer over `at`, pressed in one frame, let go in the next.
+    void Click(float x, float y) {
+        Draw({{x, y}, false});
+        Draw({{x, y}, true});
+        Draw({{x, y}, false});
+    }
+};
+
+TEST_F(MenuFrame, TheLanguageListShowsItsEntryClosedAndItsEntriesOpenOverTheButtonsBelow) {
+    Draw();
+    const Image closed = Draw();
+    Save(closed, "settings-list-closed");
+    const auto* box = Control("/Settings/Language");
+    ASSERT_NE(box, nullptr) << "the popup list is drawn";
+    EXPECT_GT(BrightPixels(closed, box->x0, box->y0, box->x1, box->y1), 40)
+        << "the selected entry's text shows in the closed box";
+    EXPECT_FALSE(frame->gui().openList());
+
+    Click((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2);
+    Draw();
+    const Image open = Draw();
+    Save(open, "settings-list-open");
+    ASSERT_TRUE(frame->gui().openList()) << "a click opens the list";
+    const auto list = *frame->gui().openList();
+    EXPECT_GE(list.y0, box->y1 - 1) << "the list opens under its box";
+    // Both entries' text, one in each half of the list (English, then Russian in Cyrillic).
+    const float mid = (list.y0 + list.y1) / 2;
+    EXPECT_GT(BrightPixels(open, list.x0, list.y0, list.x1, mid), 40);
+    EXPECT_GT(BrightPixels(open, list.x0, mid, list.x1, list.y1), 40);
+    // The list hides the button it opens over.
+    const auto* english = Control("/Settings/English");
+    ASSERT_NE(english, nullptr);
+    EXPECT_LT(english->y0, list.y1) << "the list covers the English button";
+    EXPECT_NE(open.rgba, closed.rgba);
+}
+
+TEST_F(MenuFrame, PickingAnEntryWithThePointerSelectsItAndClosesTheList) {
+    Draw();
+    Draw();
+    const auto* box = Control("/Settings/Language");
+    ASSERT_NE(box, nullptr);
+    const float bx = (box->x0 + box->x1) / 2, by = (box->y0 + box->y1) / 2;
+    Click(bx, by);
+    Draw({{bx, by}, false});
+    ASSERT_TRUE(frame->gui().openList());
+    const auto list = *frame->gui().openList();
+    EXPECT_TRUE(frame->gui().TakeActions().empty()) << "opening the list picks nothing";
+
+    // The second entry, Russian, in the lower half of the list.
+    Click((list.x0 + list.x1) / 2, list.y0 + (list.y1 - list.y0) * 0.72f);
+    const auto actions = frame->gui().TakeActions();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, "select");
+    EXPECT_EQ(actions[0].object, "/Settings/Language");
+    EXPECT_EQ(actions[0].value, "Русский");
+    Draw();
+    EXPECT_FALSE(frame->gui().openList()) << "a pick closes the list";
+
+    // Delivered as the window delivers it, the pick switches the menu to Russian.
+    InputScript::ApplyEvent(session.engine(), "select",
+                            json{{"object", actions[0].object}, {"value", actions[0].value}});
+    for (int i = 0; i < 3; ++i)
+        session.Step(1.0 / 60);
+    bool russianHeading = false;
+    session.world().ForEachObject(
+        [&](GameObject& obj) {
+            if (obj.Path() == "/Settings/Heading")
+                russianHeading = render::ControlText(obj).find("\xD0") != std::string::npos;
+        },
+        false);
+    EXPECT_TRUE(russianHeading) << "the settings heading is in Russian";
+}
+
+TEST_F(MenuFrame, AMouseButtonHeldOnTheListWhenAShotIsTakenShowsItOpen) {
+    // Where the box and its open list sit, from the layout drawn here.
+    Draw();
+    Draw();
+    const auto* box = Control("/Settings/Language");
+    ASSERT_NE(box, nullptr);
+    const float bx = (box->x0 + box->x1) / 2, by = (box->y0 + box->y1) / 2;
+    Click(bx, by);
+    Draw();
+    ASSERT_TRUE(frame->gui().openList());
+    const auto list = *frame->gui().openList();
+
+    // The script holds the mouse on the box (input coordinates: origin bottom left).
+    TempDir d;
+    d.Write("hold.json",
+            json::array({{{"at", 0.2}, {"mouse", {{"pos", {bx, 720 - by}}, {"down", 0}}}}}).dump());
+    fs::create_directories(kShots);
+    const std::string closed = (kShots / "shot-list-closed.png").string();
+    const std::string open = (kShots / "shot-list-open.png").string();
+    ASSERT_EQ(Gloam("shot --quiet --scene MainMenu --seconds 0.4 --out " + closed).code, 0);
+    const Result r = Gloam("shot --quiet --scene MainMenu --seconds 0.4 --input " +
+                           d / "hold.json" + " --out " + open);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto a = render::ReadPng(closed), b = render::ReadPng(open);
+    ASSERT_TRUE(a && b);
+    // Inside the list's rectangle the shot differs from the closed one: the entries show.
+    int changed = 0;
+    for (int y = static_cast<int>(list.y0); y < static_cast<int>(list.y1); ++y)
+        for (int x = static_cast<int>(list.x0); x < static_cast<int>(list.x1); ++x) {
+            const size_t i = (static_cast<size_t>(y) * a->width + x) * 4;
+            changed += std::abs(a->rgba[i + 1] - b->rgba[i + 1]) > 40;
+        }
+    EXPECT_GT(changed, (list.x1 - list.x0) * (list.y1 - list.y0) / 10);
+    const float mid = (list.y0 + list.y1) / 2;
+    EXPECT_GT(BrightPixels(*b, list.x0, list.y0, list.x1, mid), 40);
+    EXPECT_GT(BrightPixels(*b, list.x0, mid, list.x1, list.y1), 40);
+}
+
+} // namespace
