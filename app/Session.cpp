@@ -81,9 +81,9 @@ bool Session::Open(const RunOptions& o, const char* command,
     prefs_->SetChangeListener([&world](const SqlitePrefs::Change& c) {
         if (!world.trace().On()) return;
         if (c.event == "prefs.delete_all") {
-            world.trace().Emit("prefs.delete_all", nlohmann::json::object());
+            world.trace().Emit("prefs.delete_all", {});
         } else if (c.event == "prefs.set") {
-            nlohmann::json v = std::string(c.value);
+            TraceValue v = std::string(c.value);
             if (c.kind == Prefs::Kind::Int) v = std::stoll(std::string(c.value));
             if (c.kind == Prefs::Kind::Float) v = std::stod(std::string(c.value));
             world.trace().Emit("prefs.set", {{"key", c.key}, {"value", v}});

@@ -11,7 +11,7 @@
 
 namespace gloam {
 
-static nlohmann::json Vec(const Vec3& v) {
+static TraceValue Vec(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
 

@@ -185,7 +185,7 @@ void Engine::CheckTemplate(const Game& game, const Registry& registry, const Tem
 
 void Engine::Quit() {
     quit_ = true;
-    if (world_.trace().On()) world_.trace().Emit("quit", nlohmann::json::object());
+    if (world_.trace().On()) world_.trace().Emit("quit", {});
     world_.prefs().Save();
 }
 

@@ -146,7 +146,8 @@ void InputScript::Apply(Engine& engine, const Event& e) {
 
 void InputScript::ApplyEvent(Engine& engine, const std::string& kind, const json& b) {
     World& w = engine.world();
-    if (w.trace().On()) w.trace().Emit("input", {{"kind", kind}, {"value", b}});
+    if (w.trace().On())
+        w.trace().Emit("input", {{"kind", kind}, {"value", TraceValue::FromJson(b)}});
     auto object = [&](const std::string& path) -> GameObject* {
         GameObject* o = w.Find(path);
         if (!o) w.log().Error("Input script: no object at '" + path + "'");

@@ -39,11 +39,10 @@ void AudioSource::Play() {
     playing_ = clip != nullptr;
     startedAt_ = Clock();
     if (world().trace().On())
-        world().trace().Emit("audio.play",
-                             {{"obj", gameObject().Path()},
-                              {"clip", clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr)},
-                              {"pitch", pitch},
-                              {"volume", volume}});
+        world().trace().Emit("audio.play", {{"obj", gameObject().Path()},
+                                            {"clip", clip ? TraceValue(clip->name) : TraceValue()},
+                                            {"pitch", pitch},
+                                            {"volume", volume}});
     world().stats().Add("audio.play");
 }
 
@@ -51,22 +50,20 @@ void AudioSource::Stop() {
     const bool was = isPlaying();
     playing_ = false;
     if (world().trace().On())
-        world().trace().Emit("audio.stop",
-                             {{"obj", gameObject().Path()},
-                              {"clip", clip ? nlohmann::json(clip->name) : nlohmann::json(nullptr)},
-                              {"pitch", pitch},
-                              {"volume", volume},
-                              {"wasPlaying", was}});
+        world().trace().Emit("audio.stop", {{"obj", gameObject().Path()},
+                                            {"clip", clip ? TraceValue(clip->name) : TraceValue()},
+                                            {"pitch", pitch},
+                                            {"volume", volume},
+                                            {"wasPlaying", was}});
 }
 
 void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
     ++oneShots_;
     if (world().trace().On())
-        world().trace().Emit("audio.oneshot",
-                             {{"obj", gameObject().Path()},
-                              {"clip", c ? nlohmann::json(c->name) : nlohmann::json(nullptr)},
-                              {"pitch", pitch},
-                              {"volume", volume * volumeScale}});
+        world().trace().Emit("audio.oneshot", {{"obj", gameObject().Path()},
+                                               {"clip", c ? TraceValue(c->name) : TraceValue()},
+                                               {"pitch", pitch},
+                                               {"volume", volume * volumeScale}});
     world().stats().Add("audio.oneshot");
 }
 

@@ -1,5 +1,5 @@
-// Values, interned message names, operation tables, the log, the random generator, the trace,
-// input state, assets and the stand-in services.
+// Values, interned message names, operation tables, the log, the random generator, input
+// state, assets and the stand-in services.
 #include "host/Assets.h"
 #include "host/Input.h"
 #include "host/Log.h"
@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <glm/gtc/constants.hpp>
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 namespace gloam {
@@ -70,33 +69,33 @@ float Value::AsFloat() const {
     return 0;
 }
 
-nlohmann::json ValueToJson(const Value& val) {
-    using nlohmann::json;
+TraceValue ValueToTrace(const Value& val) {
     return std::visit(
-        [](const auto& x) -> json {
+        [](const auto& x) -> TraceValue {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return nullptr;
             } else if constexpr (std::is_same_v<T, Ref<GameObject>>) {
                 GameObject* o = x.Get();
-                return o ? json(o->Path()) : json(nullptr);
+                return o ? TraceValue(o->Path()) : TraceValue();
             } else if constexpr (std::is_same_v<T, Ref<Transform>>) {
                 Transform* t = x.Get();
-                return t ? json(t->gameObject().Path()) : json(nullptr);
+                return t ? TraceValue(t->gameObject().Path()) : TraceValue();
             } else if constexpr (std::is_same_v<T, Value::List>) {
-                json a = json::array();
+                TraceValue a = TraceValue::List();
                 for (auto& e : x)
-                    a.push_back(ValueToJson(e));
+                    a.Push(ValueToTrace(e));
                 return a;
             } else if constexpr (std::is_same_v<T, DamageRecord>) {
                 Transform* s = x.source.Get();
                 Transform* i = x.initialSource.Get();
-                return json{{"amount", x.amount},
-                            {"source", s ? json(s->gameObject().Path()) : json(nullptr)},
-                            {"initialSource", i ? json(i->gameObject().Path()) : json(nullptr)},
-                            {"type", static_cast<int>(x.type)}};
+                return TraceValue::Record(
+                    {{"amount", x.amount},
+                     {"source", s ? TraceValue(s->gameObject().Path()) : TraceValue()},
+                     {"initialSource", i ? TraceValue(i->gameObject().Path()) : TraceValue()},
+                     {"type", static_cast<int>(x.type)}});
             } else {
-                return json(x);
+                return TraceValue(x);
             }
         },
         val.v);
@@ -249,24 +248,6 @@ Vec3 Random::OnUnitSphere() {
 Vec3 Random::InsideUnitSphere() {
     std::uniform_real_distribution<float> u(0, 1);
     return OnUnitSphere() * std::cbrt(u(engine_));
-}
-
-// ---------------------------------------------------------------- Trace
-
-void Trace::Emit(std::string_view ev, nlohmann::json fields) {
-    if (sinks_.empty()) return;
-    nlohmann::json line = nlohmann::json::object();
-    if (time_) {
-        line["f"] = time_->frameCount;
-        line["t"] = std::round(time_->unscaledTime * 1e6) / 1e6;
-        line["gt"] = std::round(time_->time * 1e6) / 1e6;
-    }
-    line["ev"] = ev;
-    if (fields.is_object())
-        for (auto& [k, v] : fields.items())
-            line[k] = v;
-    for (auto& s : sinks_)
-        s(line);
 }
 
 // ---------------------------------------------------------------- Input

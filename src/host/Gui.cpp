@@ -418,18 +418,19 @@ void Gui::EndPass() {
     std::erase_if(layouts_, [frame](const auto& kv) { return kv.second->frame != frame; });
     if (!traceDrawLists_ || !world_.trace().On() || drawList_.SameDrawing(lastTraced_)) return;
     lastTraced_ = drawList_;
-    nlohmann::json cmds = nlohmann::json::array();
+    TraceValue cmds = TraceValue::List();
     for (const GuiDrawCommand& c : drawList_.commands) {
         static const char* const kinds[] = {"fill", "frame", "text", "texture"};
-        nlohmann::json j = {{"kind", kinds[static_cast<int>(c.kind)]},
-                            {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
-                            {"color", {c.color.r, c.color.g, c.color.b, c.color.a}}};
+        TraceValue j =
+            TraceValue::Record({{"kind", kinds[static_cast<int>(c.kind)]},
+                                {"rect", {c.rect.x, c.rect.y, c.rect.width, c.rect.height}},
+                                {"color", {c.color.r, c.color.g, c.color.b, c.color.a}}});
         if (c.kind == GuiDrawCommand::Kind::Text) {
-            j["text"] = c.text;
-            j["align"] = GuiAlignName(c.align);
+            j.Set("text", c.text);
+            j.Set("align", GuiAlignName(c.align));
         }
-        if (c.kind == GuiDrawCommand::Kind::Texture) j["texture"] = c.texture;
-        cmds.push_back(std::move(j));
+        if (c.kind == GuiDrawCommand::Kind::Texture) j.Set("texture", c.texture);
+        cmds.Push(std::move(j));
     }
     world_.trace().Emit("gui", {{"screen", {drawList_.screenWidth, drawList_.screenHeight}},
                                 {"commands", std::move(cmds)}});

@@ -108,7 +108,7 @@ void RigidBody::SetUseGravity(bool g) {
     SettingsChanged();
 }
 
-static nlohmann::json Vec(const Vec3& v) {
+static TraceValue Vec(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
 

@@ -3,7 +3,6 @@
 
 #include "host/Handle.h"
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
 #include <vector>
@@ -11,6 +10,7 @@
 namespace gloam {
 
 class GameObject;
+class TraceValue;
 class Transform;
 
 // The shooter kit's damage types, in its numbering.
@@ -62,7 +62,7 @@ struct Value {
     float AsFloat() const; // float or int, else 0
 };
 
-// The value as it appears in the trace and in dumps.
-nlohmann::json ValueToJson(const Value& v);
+// The value as it appears in the trace: an object or transform as its path.
+TraceValue ValueToTrace(const Value& v);
 
 } // namespace gloam

@@ -820,9 +820,10 @@ int World::Deliver(GameObject& obj, MessageId id, const Value& arg) {
 }
 
 void World::TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers) {
-    trace_.Emit(
-        "message",
-        {{"name", name}, {"obj", obj.Path()}, {"arg", ValueToJson(arg)}, {"receivers", receivers}});
+    trace_.Emit("message", {{"name", name},
+                            {"obj", obj.Path()},
+                            {"arg", ValueToTrace(arg)},
+                            {"receivers", receivers}});
 }
 
 int World::Send(GameObject& target, std::string_view name, const Value& arg, bool requireReceiver) {

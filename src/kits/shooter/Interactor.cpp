@@ -83,10 +83,9 @@ void Interactor::SetCrosshair(const Asset* texture) {
     if (texture == crosshair_) return;
     crosshair_ = texture;
     if (world().trace().On())
-        world().trace().Emit(
-            "shooter.crosshair",
-            {{"obj", gameObject().Path()},
-             {"texture", texture ? nlohmann::json(texture->name) : nlohmann::json(nullptr)}});
+        world().trace().Emit("shooter.crosshair",
+                             {{"obj", gameObject().Path()},
+                              {"texture", texture ? TraceValue(texture->name) : TraceValue()}});
 }
 
 void Interactor::ShowPrompt(bool shown) {
@@ -97,8 +96,8 @@ void Interactor::ShowPrompt(bool shown) {
     world().trace().Emit(
         "shooter.prompt",
         {{"obj", gameObject().Path()},
-         {"target", target ? nlohmann::json(target->gameObject().Path()) : nlohmann::json(nullptr)},
-         {"text", target ? nlohmann::json(target->promptText) : nlohmann::json(nullptr)},
+         {"target", target ? TraceValue(target->gameObject().Path()) : TraceValue()},
+         {"text", target ? TraceValue(target->promptText) : TraceValue()},
          {"shown", shown}});
 }
 

@@ -17,10 +17,9 @@ void PlayerEventHandler::SetCurrentInteractable(Interactable* i) {
     if (previous == i) return;
     current_ = i;
     if (world().trace().On())
-        world().trace().Emit(
-            "shooter.interactable",
-            {{"obj", gameObject().Path()},
-             {"target", i ? nlohmann::json(i->gameObject().Path()) : nlohmann::json(nullptr)}});
+        world().trace().Emit("shooter.interactable",
+                             {{"obj", gameObject().Path()},
+                              {"target", i ? TraceValue(i->gameObject().Path()) : TraceValue()}});
     if (previous) previous->FinishInteraction();
 }
 

@@ -96,7 +96,7 @@ void ConversationRunner::TraceConversation(const char* event) {
     Trace& trace = kit_.world().trace();
     if (!trace.On()) return;
     const auto path = [](const Ref<Transform>& t) {
-        return t.Get() ? nlohmann::json(t->gameObject().Path()) : nlohmann::json();
+        return t.Get() ? TraceValue(t->gameObject().Path()) : TraceValue();
     };
     trace.Emit("conversation", {{"event", event},
                                 {"title", conversation_->title},

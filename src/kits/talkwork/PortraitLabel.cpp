@@ -15,9 +15,9 @@ void PortraitLabel::Visit(SettingsVisitor& v) {
 void PortraitLabel::SetImage(const Asset* texture) {
     image = texture;
     if (world().trace().On())
-        world().trace().Emit(
-            "portrait", {{"label", gameObject().Path()},
-                         {"image", texture ? nlohmann::json(texture->name) : nlohmann::json()}});
+        world().trace().Emit("portrait",
+                             {{"label", gameObject().Path()},
+                              {"image", texture ? TraceValue(texture->name) : TraceValue()}});
 }
 
 void PortraitLabel::OnGUI() {

@@ -11,9 +11,9 @@ void ResponseMenu::Show(const Subtitle&, std::span<const Response> responses, fl
     shown_ = true;
     gameObject().SetActive(true);
     if (world().trace().On()) {
-        nlohmann::json texts = nlohmann::json::array();
+        TraceValue texts = TraceValue::List();
         for (const Response& r : responses_)
-            texts.push_back(r.formattedText.text);
+            texts.Push(r.formattedText.text);
         world().trace().Emit("responses", {{"menu", gameObject().Path()}, {"texts", texts}});
     }
 }

@@ -192,8 +192,8 @@ bool TalkworkController::SetDialogueUI(GameObject* uiObject) {
     }
     displaySettings.dialogueUI = uiObject;
     if (world().trace().On())
-        world().trace().Emit("talkwork.ui", {{"obj", uiObject ? nlohmann::json(uiObject->Path())
-                                                              : nlohmann::json()}});
+        world().trace().Emit("talkwork.ui",
+                             {{"obj", uiObject ? TraceValue(uiObject->Path()) : TraceValue()}});
     return true;
 }
 
@@ -220,7 +220,7 @@ bool TalkworkController::SetVariable(const std::string& name, const LuaValue& va
     if (!store_) return false;
     const bool ok = store_->SetVariable(name, value);
     if (ok && world().trace().On()) {
-        nlohmann::json shown;
+        TraceValue shown;
         if (value.IsText())
             shown = value.AsText();
         else if (value.IsBool())

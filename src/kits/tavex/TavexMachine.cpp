@@ -278,13 +278,13 @@ void TavexMachine::Enter(int state, const std::string& event) {
     const std::string from = currentState();
     current_ = state;
     if (world().trace().On())
-        world().trace().Emit("tavex.transition",
-                             {{"obj", gameObject().Path()},
-                              {"machine", DisplayName()},
-                              {"from", from.empty() && event.empty() ? nlohmann::json(nullptr)
-                                                                     : nlohmann::json(from)},
-                              {"to", states[state].name},
-                              {"event", event}});
+        world().trace().Emit(
+            "tavex.transition",
+            {{"obj", gameObject().Path()},
+             {"machine", DisplayName()},
+             {"from", from.empty() && event.empty() ? TraceValue() : TraceValue(from)},
+             {"to", states[state].name},
+             {"event", event}});
     Run(states[state].onEnter, 0);
 }
 
