@@ -68,7 +68,9 @@ void BM_HeadlessFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 
-// `pass`: 0 the whole frame, 1 the scene alone, 2 the GUI alone.
+// `pass`: 0 the whole frame, 1 the scene alone, 2 the GUI alone, 3 the scene with every
+// shadow map drawn again (as when a light or caster moves each frame). `level`: the quality
+// level, 0 the lowest (no shadows), 3 the default, 5 the highest.
 void BM_SoftwareFrame(benchmark::State& state) {
     std::string error;
     auto context = render::HeadlessContext::Create(error);
@@ -78,13 +80,15 @@ void BM_SoftwareFrame(benchmark::State& state) {
     }
     RangeScene range;
     World& world = range.engine->world();
+    world.app().SetQualityLevel(static_cast<int>(state.range(1)), true);
     render::FrameRenderer frame(world, nullptr);
     frame.Draw(1280, 720, false);
     const int pass = static_cast<int>(state.range(0));
     for (auto _ : state) {
         if (pass == 0) {
             frame.Draw(1280, 720, false);
-        } else if (pass == 1) {
+        } else if (pass == 1 || pass == 3) {
+            if (pass == 3) frame.scene().shadows().Invalidate();
             frame.view().Gather(world, 1280, 720, false, nullptr);
             frame.scene().BeginFrame(1280, 720, frame.view().quality.msaaSamples);
             frame.scene().DrawScene(frame.view(), false);
@@ -96,7 +100,16 @@ void BM_SoftwareFrame(benchmark::State& state) {
     }
     state.SetLabel(context->RendererName());
 }
-BENCHMARK(BM_SoftwareFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoftwareFrame)
+    ->ArgNames({"pass", "level"})
+    ->Args({0, 3})
+    ->Args({1, 0})
+    ->Args({1, 3})
+    ->Args({1, 5})
+    ->Args({3, 3})
+    ->Args({3, 5})
+    ->Args({2, 3})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

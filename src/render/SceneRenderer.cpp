@@ -3,6 +3,9 @@
 // and glows.
 #include "render/SceneRenderer.h"
 
+#include "render/GlProgram.h"
+
+#include <algorithm>
 #include <cmath>
 #include <epoxy/gl.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -15,6 +18,7 @@ namespace gloam::render {
 namespace {
 
 constexpr int kMaxLights = 8;
+constexpr int kShadowUnit = 1; // the first texture unit of the shadow maps
 
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -31,6 +35,9 @@ void main() {
 }
 )";
 
+// The lit program's fragment stage. Its lights are unrolled into main() where LIGHTS stands,
+// one line each, with each shadowed light's map named by a constant: samplers in arrays take
+// constant indices only in this GLSL version, and a software renderer runs every branch.
 const char* kLitFragment = R"(#version 330 core
 in vec3 vWorld;
 in vec3 vNormal;
@@ -40,11 +47,101 @@ uniform float uSpecular;
 uniform float uShininess;
 uniform vec3 uCamPos;
 uniform vec3 uAmbient;
-uniform int uLightCount;
 uniform vec4 uLightPos[8];   // xyz, range
 uniform vec4 uLightColor[8]; // rgb * intensity, kind (0 point, 1 spot, 2 directional)
 uniform vec4 uLightDir[8];   // xyz, cosine of the half cone
 uniform float uFog;
+// Shadows, per light: a texel's width in metres one metre from the light and in map
+// coordinates; the map's near and far planes; for a spot, world to map coordinates.
+uniform vec2 uShadowTexel[8];
+uniform vec2 uShadowClip[8];
+uniform mat4 uShadowMatrix[8];
+uniform sampler2DShadow uSpotShadow[4];
+uniform samplerCubeShadow uPointShadow[4];
+
+struct Reach {
+    vec3 L;     // towards the light
+    float att;  // distance and cone falloff
+    float dist;
+    float diff; // the surface's facing
+};
+
+Reach ReachOf(int i, vec3 n) {
+    Reach r;
+    r.att = 1.0;
+    r.dist = 0.0;
+    int kind = int(uLightColor[i].w + 0.5);
+    if (kind == 2) {
+        r.L = -normalize(uLightDir[i].xyz);
+    } else {
+        vec3 d = uLightPos[i].xyz - vWorld;
+        r.dist = length(d);
+        r.L = d / max(r.dist, 1e-4);
+        float q = r.dist / max(uLightPos[i].w, 1e-3);
+        float window = clamp(1.0 - q * q * q * q, 0.0, 1.0);
+        r.att = window * window / (1.0 + 25.0 * q * q) * 2.0;
+        if (kind == 1) {
+            float c = dot(-r.L, normalize(uLightDir[i].xyz));
+            float outer = uLightDir[i].w;
+            r.att *= smoothstep(outer, mix(outer, 1.0, 0.25), c);
+        }
+    }
+    r.diff = max(dot(n, r.L), 0.0);
+    return r;
+}
+
+vec3 Shade(int i, Reach r, float lit, vec3 n, vec3 v, vec3 base) {
+    if (r.diff <= 0.0 || r.att <= 0.0) return vec3(0.0);
+    vec3 h = normalize(r.L + v);
+    float highlight = pow(max(dot(n, h), 0.0), uShininess) * uSpecular;
+    return (base * r.diff + vec3(highlight)) * uLightColor[i].rgb * r.att * lit;
+}
+
+// Looked up a little off the surface, more where the light grazes it, so that a lit face
+// does not shadow itself (acne).
+vec3 Lifted(int i, Reach r, vec3 n) {
+    float grazing = 1.0 - clamp(dot(n, r.L), 0.0, 1.0);
+    return vWorld + n * uShadowTexel[i].x * r.dist * (0.8 + 2.0 * grazing);
+}
+
+const vec2 kTaps[4] = vec2[4](vec2(-1.5, -0.5), vec2(0.5, -1.5), vec2(1.5, 0.5), vec2(-0.5, 1.5));
+
+// How much of light i a spot map lets through: 1 lit, 0 in shadow.
+float SpotShadow(sampler2DShadow map, int i, Reach r, vec3 n) {
+    if (r.diff <= 0.0 || r.att <= 0.0) return 1.0;
+    vec4 s = uShadowMatrix[i] * vec4(Lifted(i, r, n), 1.0);
+    vec3 c = s.xyz / s.w;
+#if TAPS > 1
+    float lit = 0.0;
+    for (int t = 0; t < 4; ++t)
+        lit += texture(map, vec3(c.xy + kTaps[t] * uShadowTexel[i].y, c.z));
+    return lit * 0.25;
+#else
+    return texture(map, c);
+#endif
+}
+
+float PointShadow(samplerCubeShadow map, int i, Reach r, vec3 n) {
+    if (r.diff <= 0.0 || r.att <= 0.0) return 1.0;
+    vec3 d = Lifted(i, r, n) - uLightPos[i].xyz;
+    // A cube face holds the depth of the distance along its own axis.
+    vec3 a = abs(d);
+    float z = max(a.x, max(a.y, a.z));
+    float near = uShadowClip[i].x, far = uShadowClip[i].y;
+    float ref = ((far + near) / (far - near) - 2.0 * far * near / ((far - near) * z)) * 0.5 + 0.5;
+#if TAPS > 1
+    vec3 side = normalize(cross(d, a.y < 0.9 * length(d) ? vec3(0, 1, 0) : vec3(1, 0, 0)));
+    vec3 other = normalize(cross(d, side));
+    float step = uShadowTexel[i].x * z;
+    float lit = 0.0;
+    for (int t = 0; t < 4; ++t)
+        lit += texture(map, vec4(d + (side * kTaps[t].x + other * kTaps[t].y) * step, ref));
+    return lit * 0.25;
+#else
+    return texture(map, vec4(d, ref));
+#endif
+}
+
 void main() {
     vec3 n = normalize(vNormal);
     vec3 base = pow(uColor.rgb, vec3(2.2));
@@ -52,31 +149,8 @@ void main() {
     float eyeDist = length(toEye);
     vec3 v = toEye / max(eyeDist, 1e-4);
     vec3 light = uAmbient * base * (0.7 + 0.3 * n.y);
-    for (int i = 0; i < uLightCount; ++i) {
-        vec3 L;
-        float att = 1.0;
-        int kind = int(uLightColor[i].w + 0.5);
-        if (kind == 2) {
-            L = -normalize(uLightDir[i].xyz);
-        } else {
-            vec3 d = uLightPos[i].xyz - vWorld;
-            float dist = length(d);
-            L = d / max(dist, 1e-4);
-            float r = max(uLightPos[i].w, 1e-3);
-            float q = dist / r;
-            float window = clamp(1.0 - q * q * q * q, 0.0, 1.0);
-            att = window * window / (1.0 + 25.0 * q * q) * 2.0;
-            if (kind == 1) {
-                float c = dot(-L, normalize(uLightDir[i].xyz));
-                float outer = uLightDir[i].w;
-                att *= smoothstep(outer, mix(outer, 1.0, 0.25), c);
-            }
-        }
-        float diff = max(dot(n, L), 0.0);
-        vec3 h = normalize(L + v);
-        float highlight = diff > 0.0 ? pow(max(dot(n, h), 0.0), uShininess) * uSpecular : 0.0;
-        light += (base * diff + vec3(highlight)) * uLightColor[i].rgb * att;
-    }
+    Reach r;
+LIGHTS
     float fog = uFog > 0.0 ? exp(-eyeDist * uFog) : 1.0;
     vec3 c = light * fog;
     fragColor = vec4(pow(c, vec3(1.0 / 2.2)), uColor.a);
@@ -99,37 +173,6 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
-
-// Throws with the driver's log when a shader or program did not build.
-template <class GetStatus, class GetLog>
-void Check(unsigned id, GLenum status, GetStatus getStatus, GetLog getLog, const char* what) {
-    int ok = 0;
-    getStatus(id, status, &ok);
-    if (ok) return;
-    char log[2048];
-    getLog(id, sizeof log, nullptr, log);
-    throw std::runtime_error(std::string(what) + log);
-}
-
-unsigned Compile(GLenum type, const char* src) {
-    unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    Check(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "shader compile: ");
-    return s;
-}
-
-unsigned Link(const char* vs, const char* fs) {
-    unsigned p = glCreateProgram();
-    unsigned v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    Check(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "shader link: ");
-    return p;
-}
 
 int Loc(unsigned program, const char* name) {
     return glGetUniformLocation(program, name);
@@ -187,8 +230,7 @@ void RoundGeometry(std::vector<float>& v, std::vector<uint32_t>& idx, float r, f
 } // namespace
 
 SceneRenderer::SceneRenderer() {
-    litProgram_ = Link(kLitVertex, kLitFragment);
-    flatProgram_ = Link(kFlatVertex, kFlatFragment);
+    flatProgram_ = LinkProgram(kFlatVertex, kFlatFragment);
     std::vector<float> v;
     std::vector<uint32_t> i;
     BoxGeometry(v, i);
@@ -230,7 +272,8 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &dynamicVbo_);
     FreeTarget(resolved_);
     FreeTarget(multisampled_);
-    glDeleteProgram(litProgram_);
+    for (auto& [key, program] : litPrograms_)
+        glDeleteProgram(program);
     glDeleteProgram(flatProgram_);
 }
 
@@ -327,12 +370,81 @@ void SceneRenderer::BeginFrame(int width, int height, int msaaSamples) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void SceneRenderer::SetLights(const SceneView& view) {
-    float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {};
-    const int n =
-        std::min<int>({static_cast<int>(view.lights.size()), view.quality.maxLights, kMaxLights});
-    for (int i = 0; i < n; ++i) {
+void SceneRenderer::UseLit(const SceneView& view, const std::vector<LightShadow>& lights,
+                           bool soft) {
+    // One program per arrangement of lights: a letter per light (n unshadowed, s spot map,
+    // p cube) with its map's slot, and the filter's taps.
+    std::string key = soft ? "4:" : "1:";
+    for (const LightShadow& l : lights)
+        key += l.kind == LightShadow::Spot    ? "s" + std::to_string(l.slot)
+               : l.kind == LightShadow::Point ? "p" + std::to_string(l.slot)
+                                              : std::string("n");
+    auto it = litPrograms_.find(key);
+    if (it == litPrograms_.end()) {
+        std::string body;
+        for (size_t i = 0; i < lights.size(); ++i) {
+            const std::string n = std::to_string(i),
+                              slot = "[" + std::to_string(lights[i].slot) + "]";
+            const std::string lit = lights[i].kind == LightShadow::Spot
+                                        ? "SpotShadow(uSpotShadow" + slot + ", " + n + ", r, n)"
+                                    : lights[i].kind == LightShadow::Point
+                                        ? "PointShadow(uPointShadow" + slot + ", " + n + ", r, n)"
+                                        : std::string("1.0");
+            body += "    r = ReachOf(" + n + ", n);\n    light += Shade(" + n + ", r, " + lit +
+                    ", n, v, base);\n";
+        }
+        std::string fragment = kLitFragment;
+        fragment.replace(fragment.find("LIGHTS\n"), 7, body);
+        fragment.insert(fragment.find('\n') + 1, std::string("#define TAPS ") + key[0] + "\n");
+        const unsigned program = LinkProgram(kLitVertex, fragment.c_str());
+        // Each shadow sampler has a unit of its own: samplers of two kinds may not share one.
+        glUseProgram(program);
+        for (int i = 0; i < ShadowMaps::kSlots; ++i) {
+            const std::string k = "[" + std::to_string(i) + "]";
+            glUniform1i(Loc(program, ("uSpotShadow" + k).c_str()), kShadowUnit + i);
+            glUniform1i(Loc(program, ("uPointShadow" + k).c_str()),
+                        kShadowUnit + ShadowMaps::kSlots + i);
+        }
+        it = litPrograms_.emplace(key, program).first;
+    }
+    litProgram_ = it->second;
+    glUseProgram(litProgram_);
+    const Mat4 vp = view.camera.projection * view.camera.view;
+    glUniformMatrix4fv(Loc(litProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    glUniform3fv(Loc(litProgram_, "uCamPos"), 1, glm::value_ptr(view.camera.position));
+    glUniform3fv(Loc(litProgram_, "uAmbient"), 1, glm::value_ptr(view.ambient));
+    glUniform1f(Loc(litProgram_, "uFog"), view.quality.fog ? 0.035f : 0.0f);
+}
+
+std::vector<int> SceneRenderer::ChooseLights(const SceneView& view) const {
+    // The quality's number of lights, those that light most around the camera first:
+    // directional lights, then by intensity over distance measured in each light's range.
+    std::vector<std::pair<float, int>> scored;
+    for (size_t i = 0; i < view.lights.size(); ++i) {
         const LightItem& l = view.lights[i];
+        float score = 1e9f;
+        if (l.kind != LightKind::Directional) {
+            const float q =
+                glm::length(l.position - view.camera.position) / std::max(l.range, 0.01f);
+            score = l.intensity / (1 + q * q);
+        }
+        scored.emplace_back(-score, static_cast<int>(i));
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t n = static_cast<size_t>(std::clamp(view.quality.maxLights, 0, kMaxLights));
+    std::vector<int> out;
+    for (size_t i = 0; i < scored.size() && i < n; ++i)
+        out.push_back(scored[i].second);
+    return out;
+}
+
+void SceneRenderer::SetLights(const SceneView& view, const std::vector<int>& chosen,
+                              const std::vector<LightShadow>& shadows) {
+    float pos[kMaxLights * 4] = {}, col[kMaxLights * 4] = {}, dir[kMaxLights * 4] = {};
+    float texel[kMaxLights * 2] = {}, clip[kMaxLights * 2] = {}, matrices[kMaxLights * 16] = {};
+    for (size_t i = 0; i < chosen.size() && i < static_cast<size_t>(kMaxLights); ++i) {
+        const LightItem& l = view.lights[static_cast<size_t>(chosen[i])];
         const Vec3 c = glm::pow(l.color, Vec3(2.2f)) * l.intensity;
         const float kind = l.kind == LightKind::Point  ? 0.0f
                            : l.kind == LightKind::Spot ? 1.0f
@@ -346,19 +458,24 @@ void SceneRenderer::SetLights(const SceneView& view) {
         pos[i * 4 + 3] = l.range;
         col[i * 4 + 3] = kind;
         dir[i * 4 + 3] = cosHalf;
+        const LightShadow& sh = shadows[i];
+        texel[i * 2] = sh.texelPerMetre;
+        texel[i * 2 + 1] = sh.texelUv;
+        clip[i * 2] = sh.nearClip;
+        clip[i * 2 + 1] = sh.farClip;
+        std::copy_n(glm::value_ptr(sh.matrix), 16, matrices + i * 16);
     }
-    glUniform1i(Loc(litProgram_, "uLightCount"), n);
     glUniform4fv(Loc(litProgram_, "uLightPos"), kMaxLights, pos);
     glUniform4fv(Loc(litProgram_, "uLightColor"), kMaxLights, col);
     glUniform4fv(Loc(litProgram_, "uLightDir"), kMaxLights, dir);
+    glUniform2fv(Loc(litProgram_, "uShadowTexel"), kMaxLights, texel);
+    glUniform2fv(Loc(litProgram_, "uShadowClip"), kMaxLights, clip);
+    glUniformMatrix4fv(Loc(litProgram_, "uShadowMatrix"), kMaxLights, GL_FALSE, matrices);
 }
 
 void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<ShapeItem>& items,
                                bool wire) {
     for (const ShapeItem& s : items) {
-        const Mesh& m = s.kind == ShapeKind::Box      ? box_
-                        : s.kind == ShapeKind::Sphere ? sphere_
-                                                      : CapsuleMesh(s.radius, s.height);
         glUniformMatrix4fv(Loc(litProgram_, "uModel"), 1, GL_FALSE, glm::value_ptr(s.model));
         Vec4 color = s.material.color;
         if (wire)
@@ -368,10 +485,17 @@ void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<ShapeIte
         glUniform4fv(Loc(litProgram_, "uColor"), 1, glm::value_ptr(color));
         glUniform1f(Loc(litProgram_, "uSpecular"), s.material.specular);
         glUniform1f(Loc(litProgram_, "uShininess"), s.material.shininess);
-        glBindVertexArray(m.vao);
-        glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+        DrawMesh(s);
     }
     (void)view;
+}
+
+void SceneRenderer::DrawMesh(const ShapeItem& s) {
+    const Mesh& m = s.kind == ShapeKind::Box      ? box_
+                    : s.kind == ShapeKind::Sphere ? sphere_
+                                                  : CapsuleMesh(s.radius, s.height);
+    glBindVertexArray(m.vao);
+    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
 }
 
 void SceneRenderer::DrawQuads(const SceneView& view) {
@@ -476,25 +600,36 @@ void SceneRenderer::DrawLines(const SceneView& view) {
 }
 
 void SceneRenderer::DrawScene(const SceneView& view, bool debug) {
+    const std::vector<int> chosen = ChooseLights(view);
+    std::vector<LightShadow> shadows(chosen.size());
+    if (view.quality.shadows && view.quality.shadowLights > 0) {
+        // The nearest few of the drawn lights cast shadows; their maps are drawn first.
+        std::vector<int> casting;
+        for (int i : chosen)
+            if (static_cast<int>(casting.size()) < view.quality.shadowLights &&
+                view.lights[static_cast<size_t>(i)].kind != LightKind::Directional)
+                casting.push_back(i);
+        const std::vector<LightShadow> found =
+            shadows_.Render(view, casting, [this](const ShapeItem& s) { DrawMesh(s); });
+        for (size_t i = 0, c = 0; i < chosen.size() && c < casting.size(); ++i)
+            if (chosen[i] == casting[c]) shadows[i] = found[c++];
+        glBindFramebuffer(GL_FRAMEBUFFER, samples_ > 0 ? multisampled_.fbo : resolved_.fbo);
+        glViewport(0, 0, width_, height_);
+    }
+    shadows_.Bind(kShadowUnit);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(litProgram_);
-    const Mat4 vp = view.camera.projection * view.camera.view;
-    glUniformMatrix4fv(Loc(litProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-    glUniform3fv(Loc(litProgram_, "uCamPos"), 1, glm::value_ptr(view.camera.position));
-    glUniform3fv(Loc(litProgram_, "uAmbient"), 1, glm::value_ptr(view.ambient));
-    glUniform1f(Loc(litProgram_, "uFog"), view.quality.fog ? 0.035f : 0.0f);
-    SetLights(view);
+    UseLit(view, shadows, view.quality.softShadows);
+    SetLights(view, chosen, shadows);
     DrawShapes(view, view.shapes, false);
     DrawQuads(view);
     DrawRibbons(view);
     if (debug) {
-        glUseProgram(litProgram_);
         // Wireframes show unlit at full strength: no lights, bright ambient.
-        glUniform1i(Loc(litProgram_, "uLightCount"), 0);
+        UseLit(view, {}, false);
         const Vec3 bright(2.5f);
         glUniform3fv(Loc(litProgram_, "uAmbient"), 1, glm::value_ptr(bright));
         glUniform1f(Loc(litProgram_, "uFog"), 0.0f);

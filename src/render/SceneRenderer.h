@@ -4,9 +4,11 @@
 #pragma once
 
 #include "render/SceneView.h"
+#include "render/ShadowMaps.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace gloam::render {
@@ -28,6 +30,7 @@ public:
     void BlitToWindow(int windowWidth, int windowHeight);
     std::vector<uint8_t> ReadPixels() const;
     int width() const { return width_; }
+    ShadowMaps& shadows() { return shadows_; }
     int height() const { return height_; }
 
 private:
@@ -48,12 +51,20 @@ private:
     void DrawRibbons(const SceneView& view);
     void DrawLines(const SceneView& view);
     void UseFlat(const SceneView& view, const std::vector<float>& vertices);
-    void SetLights(const SceneView& view);
+    void DrawMesh(const ShapeItem& s);
+    std::vector<int> ChooseLights(const SceneView& view) const;
+    // Binds the lit program for these lights (one entry per drawn light) with the frame's
+    // camera, ambient and fog.
+    void UseLit(const SceneView& view, const std::vector<LightShadow>& lights, bool soft);
+    void SetLights(const SceneView& view, const std::vector<int>& chosen,
+                   const std::vector<LightShadow>& shadows);
 
+    std::map<std::string, unsigned> litPrograms_;
     unsigned litProgram_ = 0, flatProgram_ = 0;
     Mesh box_, sphere_, quad_;
     std::map<std::pair<int, int>, Mesh> capsules_;
     unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
+    ShadowMaps shadows_;
     Target resolved_, multisampled_;
     int width_ = 0, height_ = 0, samples_ = 0;
 };

@@ -15,24 +15,37 @@
 namespace gloam::render {
 
 QualityProfile ProfileFor(int level, int levelCount) {
-    // The lowest level draws no shadows and few lights; the highest adds lights and MSAA.
+    // The two lowest levels draw no shadows and the lowest few lights; from the middle up
+    // the nearest lights cast shadows, more of them and sharper towards the highest, which
+    // adds lights and MSAA.
     QualityProfile p;
     const int top = std::max(1, levelCount - 1);
     const float f = std::clamp(static_cast<float>(level) / static_cast<float>(top), 0.0f, 1.0f);
     if (f <= 0.0f) {
         p.maxLights = 2;
         p.msaaSamples = 0;
-        p.shadows = false;
         p.effects = false;
         p.fog = false;
+    } else if (f < 0.3f) {
+        p.maxLights = 4;
+    } else if (f < 0.5f) {
+        p.maxLights = 4;
+        p.shadows = true;
+        p.shadowLights = 1;
+        p.shadowMapSize = 512;
     } else if (f < 1.0f) {
         p.maxLights = 4;
-        p.msaaSamples = 0;
         p.shadows = true;
+        p.shadowLights = f < 0.7f ? 2 : 3;
+        p.shadowMapSize = 1024;
+        p.softShadows = true;
     } else {
         p.maxLights = 8;
         p.msaaSamples = 4;
         p.shadows = true;
+        p.shadowLights = 4;
+        p.shadowMapSize = 2048;
+        p.softShadows = true;
     }
     return p;
 }

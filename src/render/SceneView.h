@@ -90,7 +90,10 @@ struct QualityProfile {
     int maxLights = 4;
     int msaaSamples = 0;
     bool shadows = false;
-    bool effects = true; // effect quads and trail ribbons
+    int shadowLights = 0;     // the lights nearest the camera that cast shadows
+    int shadowMapSize = 0;    // a spot light's map, in texels a side; a point light's faces half
+    bool softShadows = false; // a wider filter than the four nearest texels
+    bool effects = true;      // effect quads and trail ribbons
     bool fog = true;
 };
 QualityProfile ProfileFor(int level, int levelCount);
