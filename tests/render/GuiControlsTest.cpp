@@ -1,7 +1,8 @@
-// The UI kit's controls as a player meets them in a window: the settings screen's language
-// list drawn closed and open, picked with the pointer, and the same list opened in `gloam
-// shot` by a held mouse button. Frames are drawn in-process by Mesa's software renderer; the
-// pictures stay under build/screenshots/ to look at.
+// The GUI as a player meets it in a window: the settings screen's language list drawn closed
+// and open, picked with the pointer, and opened in `gloam shot` by a held mouse button; the
+// on-screen buttons' pictures, and what a picture file that can't be used draws. Frames are
+// drawn in-process by Mesa's software renderer or by `gloam shot`; the pictures stay under
+// build/screenshots/ to look at.
 #include "Session.h"
 #include "app/CommandSupport.h"
 #include "render/FrameRenderer.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 namespace fs = std::filesystem;
@@ -177,6 +180,77 @@ TEST_F(MenuFrame, AMouseButtonHeldOnTheListWhenAShotIsTakenShowsItOpen) {
     const float mid = (list.y0 + list.y1) / 2;
     EXPECT_GT(BrightPixels(*b, list.x0, list.y0, list.x1, mid), 40);
     EXPECT_GT(BrightPixels(*b, list.x0, mid, list.x1, list.y1), 40);
+}
+
+// The bundled game with some of its picture files replaced.
+std::string GameWithPictures(const TempDir& d, const std::map<std::string, std::string>& files) {
+    const fs::path game = d.path / "game";
+    fs::copy(kContent, game, fs::copy_options::recursive);
+    for (const auto& [file, bytes] : files) {
+        fs::remove(game / file);
+        if (bytes == "<folder>")
+            fs::create_directories(game / file);
+        else if (bytes != "<none>")
+            std::ofstream(game / file, std::ios::binary) << bytes;
+    }
+    return game.string();
+}
+
+int MagentaPixels(const Image& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            n += p[0] > 200 && p[1] < 60 && p[2] > 180;
+        }
+    return n;
+}
+
+TEST(GuiPictures, TheOnScreenButtonsShowTheirPicturesAndABrokenFileAMagentaCheckerWithAMessage) {
+    // The gallery's range has the four pictures: Interact (bottom left), Fire1 (bottom right)
+    // and the switcher's arrows. Its buttons' rectangles, top-left origin, on 1280 x 720.
+    const int interact[] = {40, 540, 180, 680}, fire[] = {1100, 540, 1240, 680};
+    fs::create_directories(kShots);
+    const std::string good = (kShots / "pictures.png").string();
+    ASSERT_EQ(Gloam("shot --quiet --scene GalleryRange --seconds 0.5 --out " + good).code, 0);
+    const auto shown = render::ReadPng(good);
+    ASSERT_TRUE(shown);
+    for (const int* r : {interact, fire}) {
+        // A light glyph on a dark disc: neither a plain white square nor a placeholder.
+        const int light = BrightPixels(*shown, r[0], r[1], r[2], r[3]);
+        EXPECT_GT(light, 1500);
+        EXPECT_LT(light, (r[2] - r[0]) * (r[3] - r[1]) / 2);
+        EXPECT_GT(BrightPixels(*shown, r[0] + 50, r[1], r[2] - 50, r[1] + 14), 40)
+            << "the disc's light rim at the top of the picture";
+        EXPECT_EQ(MagentaPixels(*shown, r[0], r[1], r[2], r[3]), 0);
+    }
+
+    // A PNG header claiming 8000 x 8000 pixels, behind a file of a few bytes.
+    std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x1f\x40\0\0\x1f\x40\x08\x06\0\0\0", 29);
+    huge += std::string(4, '\0');
+    TempDir d;
+    const std::string game = GameWithPictures(d, {{"textures/button_fire.png", "<none>"},
+                                                  {"textures/button_interact.png", "not a picture"},
+                                                  {"textures/arrow_left.png", huge},
+                                                  {"textures/arrow_right.png", "<folder>"}});
+    const std::string bad = (kShots / "pictures-broken.png").string();
+    const Result r =
+        Gloam("shot " + game + " --memory-prefs --scene GalleryRange --seconds 0.5 --out " + bad);
+    ASSERT_EQ(r.code, 0) << r.out;
+    for (const char* why :
+         {"Texture 'button_fire' (textures/button_fire.png): the file does not exist",
+          "Texture 'button_interact' (textures/button_interact.png): not a picture",
+          "Texture 'arrow_left' (textures/arrow_left.png): the picture is 8000 x 8000 pixels",
+          "Texture 'arrow_right' (textures/arrow_right.png): is not a regular file"})
+        EXPECT_NE(r.out.find(why), std::string::npos) << why << "\n" << r.out;
+    EXPECT_EQ(
+        r.out.find("button_fire.png): the file does not exist", r.out.find("button_fire.png") + 1),
+        std::string::npos)
+        << "reported once, not every frame";
+    const auto placeholder = render::ReadPng(bad);
+    ASSERT_TRUE(placeholder);
+    for (const int* b : {interact, fire})
+        EXPECT_GT(MagentaPixels(*placeholder, b[0], b[1], b[2], b[3]), 5000);
 }
 
 } // namespace
