@@ -428,6 +428,20 @@ void Gui::EndPass() {
         if (c.kind == GuiDrawCommand::Kind::Text) {
             j.Set("text", c.text);
             j.Set("align", GuiAlignName(c.align));
+            if (!c.spans.empty()) {
+                TraceValue spans = TraceValue::List();
+                for (const GuiTextSpan& sp : c.spans) {
+                    TraceValue js = TraceValue::Record(
+                        {{"start", sp.start},
+                         {"length", sp.length},
+                         {"color", {sp.color.r, sp.color.g, sp.color.b, sp.color.a}}});
+                    if (sp.bold) js.Set("bold", true);
+                    if (sp.italic) js.Set("italic", true);
+                    if (sp.underline) js.Set("underline", true);
+                    spans.Push(std::move(js));
+                }
+                j.Set("spans", std::move(spans));
+            }
         }
         if (c.kind == GuiDrawCommand::Kind::Texture) j.Set("texture", c.texture);
         cmds.Push(std::move(j));
@@ -446,8 +460,40 @@ std::string Gui::Wrap(std::string_view text, const GuiStyle& style, float width)
     return WrapText(text, style, width);
 }
 
+namespace {
+
+// The spans of `text` moved onto its wrapped form: wrapping turns spaces into line breaks and
+// breaks words longer than a line, so a span keeps its bytes, plus any break put inside it.
+std::vector<GuiTextSpan> WrappedSpans(std::string_view text, std::string_view wrapped,
+                                      std::span<const GuiTextSpan> spans, const Color& tint) {
+    // at[i]: where byte i of `text` landed in `wrapped`; at[text.size()]: the end.
+    std::vector<size_t> at(text.size() + 1, wrapped.size());
+    size_t j = 0;
+    for (size_t i = 0; i < text.size() && j < wrapped.size();) {
+        if (text[i] == wrapped[j] || (text[i] == ' ' && wrapped[j] == '\n')) {
+            at[i++] = j++;
+        } else if (wrapped[j] == '\n') {
+            ++j; // a break inside a long word
+        } else {
+            at[i++] = j; // not expected from the wrapper: keep the place
+        }
+    }
+    std::vector<GuiTextSpan> out;
+    for (GuiTextSpan s : spans) {
+        if (s.start >= text.size() || s.length == 0) continue;
+        const size_t end = std::min(text.size(), s.start + s.length);
+        s.start = at[s.start];
+        s.length = at[end] - s.start;
+        s.color = Tinted(s.color, tint);
+        if (s.length > 0) out.push_back(s);
+    }
+    return out;
+}
+
+} // namespace
+
 void Gui::DrawStyle(const GuiRect& r, std::string_view text, const Asset* texture,
-                    const GuiStyle& style) {
+                    const GuiStyle& style, std::span<const GuiTextSpan> spans) {
     if (event_.type != GuiEventType::Repaint) return;
     GuiDrawCommand c;
     c.rect = r;
@@ -479,6 +525,7 @@ void Gui::DrawStyle(const GuiRect& r, std::string_view text, const Asset* textur
         t.align = style.alignment;
         t.fontSize = style.fontSize;
         t.lineHeight = style.lineHeight;
+        if (!spans.empty()) t.spans = WrappedSpans(text, t.text, spans, color);
         Draw(t);
     }
 }
@@ -653,6 +700,11 @@ void Gui::FlexibleSpace() {
 void Gui::Label(std::string_view text, const GuiStyle& style) {
     const GuiRect r = LayoutEntry(kLeaf, CalcSize(text, style), style, false, text);
     DrawStyle(r, text, nullptr, style);
+}
+
+void Gui::Label(std::string_view text, const GuiStyle& style, std::span<const GuiTextSpan> spans) {
+    const GuiRect r = LayoutEntry(kLeaf, CalcSize(text, style), style, false, text);
+    DrawStyle(r, text, nullptr, style, spans);
 }
 
 void Gui::Box(std::string_view text, const GuiStyle& style) {

@@ -31,6 +31,7 @@
 
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,9 @@ public:
     void FlexibleSpace();
     void Label(std::string_view text) { Label(text, skin.label); }
     void Label(std::string_view text, const GuiStyle& style);
+    // A label with styled stretches (byte ranges of `text`, as the dialogue's emphasis marks);
+    // they keep to their words when the style wraps the text.
+    void Label(std::string_view text, const GuiStyle& style, std::span<const GuiTextSpan> spans);
     void Box(std::string_view text) { Box(text, skin.box); }
     void Box(std::string_view text, const GuiStyle& style);
     bool Button(std::string_view text) { return Button(text, skin.button); }
@@ -166,7 +170,7 @@ public:
 private:
     void Draw(const GuiDrawCommand& c);
     void DrawStyle(const GuiRect& r, std::string_view text, const Asset* texture,
-                   const GuiStyle& style);
+                   const GuiStyle& style, std::span<const GuiTextSpan> spans = {});
     // The layout calls: recorded in the Layout pass, answered from the record afterwards.
     GuiRect LayoutEntry(int kind, Vec2 size, const GuiStyle& style, bool fixed,
                         std::string_view text = {});

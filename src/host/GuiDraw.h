@@ -6,6 +6,7 @@
 // GUI tint that was in force when the command was recorded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,18 @@ enum class GuiAlign {
     LowerRight
 };
 
+// A styled stretch of a text command: bytes [start, start + length) of its text drawn in
+// `color` (tinted like the text), bold, slanted or underlined as asked.
+struct GuiTextSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    GuiColor color;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const GuiTextSpan&) const = default;
+};
+
 struct GuiDrawCommand {
     enum class Kind {
         Fill,    // a filled rectangle of `color` (a style's background)
@@ -54,8 +67,9 @@ struct GuiDrawCommand {
     std::string text;    // Text: the lines to draw
     std::string texture; // Texture: the game.json name of the texture asset
     GuiAlign align = GuiAlign::UpperLeft;
-    float fontSize = 0;   // Text: pixel height of a glyph (the skin's font size)
-    float lineHeight = 0; // Text: distance between baselines
+    float fontSize = 0;             // Text: pixel height of a glyph (the skin's font size)
+    float lineHeight = 0;           // Text: distance between baselines
+    std::vector<GuiTextSpan> spans; // Text: styled stretches; a later one wins where two overlap
     bool operator==(const GuiDrawCommand&) const = default;
 };
 

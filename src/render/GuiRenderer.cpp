@@ -90,6 +90,9 @@ GuiRenderer::GuiRenderer(SDL_Window* window, void* glContext) : window_(window) 
         small_ = io.Fonts->AddFontFromFileTTF(font, 15, nullptr, ranges);
         title_ = io.Fonts->AddFontFromFileTTF(font, 56, nullptr, ranges);
     }
+    // DejaVu Sans Bold, for emphasis; without it bold is faked.
+    if (text_ && std::filesystem::exists(GLOAM_BOLD_FONT_FILE))
+        bold_ = io.Fonts->AddFontFromFileTTF(GLOAM_BOLD_FONT_FILE, 22, nullptr, ranges);
     if (!text_) {
         // Without the font package the built-in font still shows Latin text.
         text_ = small_ = title_ = io.Fonts->AddFontDefault();
@@ -406,6 +409,82 @@ unsigned GuiRenderer::Texture(World& world, const std::string& name) {
     return tex;
 }
 
+void GuiRenderer::DrawText(ImDrawList* dl, const GuiDrawCommand& c, ImVec2 p0, ImVec2 p1,
+                           float size) {
+    auto col = [](const GuiColor& g) {
+        return ImGui::ColorConvertFloat4ToU32(ImVec4(g.r, g.g, g.b, g.a));
+    };
+    // Runs of one style within a line; a later span wins where two overlap.
+    const std::string& t = c.text;
+    auto spanAt = [&](size_t i) {
+        const GuiTextSpan* found = nullptr;
+        for (const GuiTextSpan& s : c.spans)
+            if (i >= s.start && i - s.start < s.length) found = &s;
+        return found;
+    };
+    struct Run {
+        size_t begin, end;
+        const GuiTextSpan* span;
+        float width;
+    };
+    std::vector<std::vector<Run>> lines(1);
+    for (size_t i = 0; i < t.size();) {
+        if (t[i] == '\n') {
+            lines.emplace_back();
+            ++i;
+            continue;
+        }
+        const GuiTextSpan* span = c.spans.empty() ? nullptr : spanAt(i);
+        size_t end = i + 1;
+        while (end < t.size() && t[end] != '\n' && (c.spans.empty() || spanAt(end) == span))
+            ++end;
+        lines.back().push_back({i, end, span, 0});
+        i = end;
+    }
+    auto fontOf = [&](const Run& r) { return r.span && r.span->bold && bold_ ? bold_ : text_; };
+    float blockWidth = 0;
+    for (auto& line : lines) {
+        float w = 0;
+        for (Run& r : line) {
+            r.width =
+                fontOf(r)->CalcTextSizeA(size, FLT_MAX, 0, t.data() + r.begin, t.data() + r.end).x;
+            w += r.width;
+        }
+        blockWidth = std::max(blockWidth, w);
+    }
+    // The block of lines placed by the alignment, its lines starting at its left edge.
+    const int a = static_cast<int>(c.align);
+    const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
+    const float blockHeight = size * static_cast<float>(lines.size());
+    ImVec2 at(p0.x + (p1.x - p0.x - blockWidth) * fx, p0.y + (p1.y - p0.y - blockHeight) * fy);
+    for (const auto& line : lines) {
+        float x = at.x;
+        for (const Run& r : line) {
+            ImFont* font = fontOf(r);
+            const ImU32 colour = col(r.span ? r.span->color : c.color);
+            const char* b = t.data() + r.begin;
+            const char* e = t.data() + r.end;
+            const int first = dl->VtxBuffer.Size;
+            dl->AddText(font, size, ImVec2(x, at.y), colour, b, e);
+            // Bold asked of a missing bold face: the regular one drawn twice, a pixel apart.
+            if (r.span && r.span->bold && !bold_)
+                dl->AddText(font, size, ImVec2(x + 1, at.y), colour, b, e);
+            if (r.span && r.span->italic) {
+                // Slanted about the baseline: each vertex moves right by its height above it.
+                const float baseline = at.y + size * 0.8f;
+                for (int v = first; v < dl->VtxBuffer.Size; ++v)
+                    dl->VtxBuffer[v].pos.x += (baseline - dl->VtxBuffer[v].pos.y) * 0.2f;
+            }
+            if (r.span && r.span->underline)
+                dl->AddLine(ImVec2(x, at.y + size * 0.95f),
+                            ImVec2(x + r.width, at.y + size * 0.95f), colour,
+                            std::max(1.0f, size / 14));
+            x += r.width;
+        }
+        at.y += size;
+    }
+}
+
 void GuiRenderer::DrawGameGui(World& world, int width, int height) {
     const GuiDrawList& list = world.gui().drawList();
     if (list.commands.empty()) return;
@@ -428,12 +507,8 @@ void GuiRenderer::DrawGameGui(World& world, int width, int height) {
             break;
         case GuiDrawCommand::Kind::Text: {
             const float size = (c.fontSize > 0 ? c.fontSize + 2 : 15) * sy;
-            const ImVec2 ts = text_->CalcTextSizeA(size, FLT_MAX, 0, c.text.c_str());
-            const int a = static_cast<int>(c.align);
-            const float fx = (a % 3) * 0.5f, fy = (a / 3) * 0.5f;
-            const ImVec2 at(p0.x + (p1.x - p0.x - ts.x) * fx, p0.y + (p1.y - p0.y - ts.y) * fy);
             dl->PushClipRect(ImVec2(p0.x - 1, p0.y - 1), ImVec2(p1.x + 1, p1.y + 1), true);
-            dl->AddText(text_, size, at, col(c.color), c.text.c_str());
+            DrawText(dl, c, p0, p1, size);
             dl->PopClipRect();
             break;
         }

@@ -3,6 +3,7 @@
 // Clicks on controls come back as object paths for the input model to deliver.
 #pragma once
 
+#include "host/GuiDraw.h"
 #include "render/SceneView.h"
 
 #include <map>
@@ -12,6 +13,8 @@
 
 struct SDL_Window;
 struct ImFont;
+struct ImDrawList;
+struct ImVec2;
 
 namespace gloam {
 class World;
@@ -66,6 +69,8 @@ private:
     void DrawDebug(const SceneView& view, int width, int height);
     // The game's own immediate-mode GUI: the last repaint pass's draw list.
     void DrawGameGui(World& world, int width, int height);
+    // A text command of the game's GUI, its styled spans in their colours and faces.
+    void DrawText(ImDrawList* dl, const GuiDrawCommand& c, ImVec2 p0, ImVec2 p1, float size);
     // A texture asset's picture, loaded once (0: none to be had).
     unsigned Texture(World& world, const std::string& name);
 
@@ -73,6 +78,7 @@ private:
     ImFont* text_ = nullptr;
     ImFont* title_ = nullptr;
     ImFont* small_ = nullptr;
+    ImFont* bold_ = nullptr;
     std::vector<Action> actions_;
     std::vector<Placed> placed_;
     std::optional<Placed> openList_;

@@ -253,4 +253,55 @@ TEST(GuiPictures, TheOnScreenButtonsShowTheirPicturesAndABrokenFileAMagentaCheck
         EXPECT_GT(MagentaPixels(*placeholder, b[0], b[1], b[2], b[3]), 5000);
 }
 
+// Pixels of a text's rectangle within `off` of a colour (0..1 channels), bright ones only.
+int PixelsNear(const Image& img, const json& rect, const json& colour, int off) {
+    const int x0 = rect[0].get<int>(), y0 = rect[1].get<int>();
+    const int x1 = x0 + rect[2].get<int>(), y1 = y0 + rect[3].get<int>();
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            int d = 0;
+            for (int k = 0; k < 3; ++k)
+                d = std::max(d, std::abs(p[k] - static_cast<int>(colour[k].get<float>() * 255)));
+            n += d < off && p[0] + p[1] + p[2] > 200;
+        }
+    return n;
+}
+
+TEST(GuiEmphasis, TheConversationsMarkedWordsShowInTheirColoursAndNowhereElse) {
+    TempDir d;
+    const std::string out = (kShots / "conversation-emphasis.png").string();
+    fs::create_directories(kShots);
+    const std::string script = kContent + "/../docs/screenshots/conversation-ru.json";
+    const Result r = Gloam("shot --quiet --memory-prefs --trace-gui --seconds 4.6 --input " +
+                           script + " --trace " + d / "t.jsonl" + " --out " + out);
+    ASSERT_EQ(r.code, 0) << r.out;
+    json last;
+    std::ifstream t(d / "t.jsonl");
+    for (std::string line; std::getline(t, line);)
+        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+    ASSERT_FALSE(last.is_null());
+    const auto img = render::ReadPng(out);
+    ASSERT_TRUE(img);
+    std::vector<json> spanColours;
+    for (const json& c : last["commands"])
+        for (const json& s : c.value("spans", json::array()))
+            spanColours.push_back(s["color"]);
+    ASSERT_GE(spanColours.size(), 2u) << "the caretaker's and the Whisperer's marked words";
+    for (const json& c : last["commands"]) {
+        if (c["kind"] != "text") continue;
+        for (const json& colour : spanColours) {
+            const int near = PixelsNear(*img, c["rect"], colour, 40);
+            bool own = false;
+            for (const json& s : c.value("spans", json::array()))
+                own = own || s["color"] == colour;
+            if (own)
+                EXPECT_GT(near, 30) << c["text"] << " shows its marked words in " << colour;
+            else
+                EXPECT_LT(near, 5) << c["text"] << " has nothing in " << colour;
+        }
+    }
+}
+
 } // namespace

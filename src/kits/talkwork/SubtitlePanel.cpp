@@ -50,7 +50,15 @@ void SubtitlePanel::OnGUI() {
     text.wordWrap = true;
     gui.BeginArea(area);
     if (showSpeakerName && !speakerName_.empty()) gui.Label(speakerName_);
-    gui.Label(text_, text);
+    // The line's emphasis marks, in the styles of the database's [em1]..[em4].
+    std::vector<GuiTextSpan> spans;
+    if (current_)
+        for (const Emphasis& e : current_->formattedText.emphases)
+            spans.push_back(
+                {e.start, e.length,
+                 GuiColor{e.style.color.r, e.style.color.g, e.style.color.b, e.style.color.a},
+                 e.style.bold, e.style.italic, e.style.underline});
+    gui.Label(text_, text, spans);
     gui.EndArea();
 }
 
