@@ -154,7 +154,8 @@ void CheckInputNames(const std::string& file, const Game& game, const Nameable& 
         const std::string at = "/" + std::to_string(i);
         for (auto& [kind, b] : e.items()) {
             if (kind == "press" || kind == "release") {
-                const std::string n = b.get<std::string>();
+                // A virtual button's name is a button name too (its on-screen control's).
+                const std::string n = (b.is_object() ? b["virtual"] : b).get<std::string>();
                 if (!names.buttons.count(n))
                     diag.Add(file, at + "/" + kind,
                              "no component reads a button named '" + n + "'" +

@@ -81,8 +81,13 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
         }
         const json& b = e[kind];
         bool ok = true;
-        if (kind == "press" || kind == "release" || kind == "click" || kind == "load")
+        if (kind == "click" || kind == "load")
             ok = b.is_string() && !b.get<std::string>().empty();
+        else if (kind == "press" || kind == "release")
+            // An engine button by name, or {"virtual": name}: the touch layer's button.
+            ok = (b.is_string() && !b.get<std::string>().empty()) ||
+                 (b.is_object() && b.size() == 1 && b.contains("virtual") &&
+                  b["virtual"].is_string() && !b["virtual"].get<std::string>().empty());
         else if (kind == "call")
             ok = b.is_object() && b.contains("object") && b["object"].is_string() &&
                  b.contains("op") && b["op"].is_string();
@@ -153,7 +158,13 @@ void InputScript::ApplyEvent(Engine& engine, const std::string& kind, const json
         if (!o) w.log().Error("Input script: no object at '" + path + "'");
         return o;
     };
-    if (kind == "press") {
+    if ((kind == "press" || kind == "release") && b.is_object()) {
+        const std::string name = b["virtual"].get<std::string>();
+        if (!w.input().PressVirtual(name, kind == "press"))
+            w.log().Error("Input script: no virtual button named '" + name +
+                          "' is registered (an on-screen button registers its name while it is "
+                          "enabled)");
+    } else if (kind == "press") {
         w.input().Press(b.get<std::string>());
     } else if (kind == "release") {
         w.input().Release(b.get<std::string>());

@@ -238,8 +238,12 @@ json InputSchema() {
     json props = {
         {"at", {{"type", "number"}, {"minimum", 0}, {"description", "seconds of real time"}}},
         {"note", text},
-        {"press", {{"type", "string"}, {"description", "an input button, e.g. \"Interact\""}}},
-        {"release", text},
+        {"press",
+         {{"oneOf", json::array({text, Record({{"virtual", text}}, {"virtual"}, true)})},
+          {"description", "an input button, e.g. \"Interact\", or {\"virtual\": name}: the "
+                          "touch layer's on-screen button of that name"}}},
+        {"release",
+         {{"oneOf", json::array({text, Record({{"virtual", text}}, {"virtual"}, true)})}}},
         {"click", path},
         {"call", Record({{"object", path}, {"op", text}, {"arg", any}}, {"object", "op"}, true)},
         {"mouse",

@@ -4,6 +4,7 @@
 
 #include "host/Math.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,6 +45,15 @@ public:
     void SetTouch(const Touch& t);
     void NewFrame(); // clears the one-frame flags and ended touches
 
+    // The touch-input layer's named virtual buttons, reached from outside the game (an input
+    // script): the layer installs the handler, which presses (down) or releases the button of
+    // that name and answers false for a name it has not registered.
+    using VirtualButtonHandler = std::function<bool(std::string_view name, bool down)>;
+    void SetVirtualButtonHandler(VirtualButtonHandler h) { virtualButtons_ = std::move(h); }
+    bool PressVirtual(std::string_view name, bool down) const {
+        return virtualButtons_ && virtualButtons_(name, down);
+    }
+
 private:
     struct Button {
         bool held = false, down = false, up = false;
@@ -53,6 +63,7 @@ private:
     bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
     std::vector<Touch> touches_;
     std::vector<std::pair<std::string, bool>> queued_;
+    VirtualButtonHandler virtualButtons_;
 };
 
 struct Screen {

@@ -11,6 +11,10 @@ TouchInput& Layer(World& w) {
 
 VirtualButton::VirtualButton(World& world, std::string name, bool pairWithInputManager)
     : world_(world), name_(std::move(name)), paired_(pairWithInputManager) {
+    // Input scripts press the layer's buttons by name through the engine's input.
+    world_.input().SetVirtualButtonHandler([&w = world_](std::string_view n, bool down) {
+        return down ? TouchInput::SetButtonDown(w, n) : TouchInput::SetButtonUp(w, n);
+    });
     auto& buttons = Layer(world_).buttons;
     if (buttons.count(name_)) {
         world_.log().Warning("There is already a virtual button named " + name_ + " registered.");
