@@ -22,6 +22,10 @@
 #include "props/PropComponents.h"
 #include "settings/SettingsComponents.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
 namespace gloam {
 
 const Registry& GameRegistry() {
@@ -82,6 +86,29 @@ void RunContentChecks(const Game& game, Diagnostics& diag) {
             diag.Add(p.file, p.pointer, p.message);
     }
     CheckLexicons(game, diag);
+    // Picture files: a window draws one that can't be read as a magenta checker; say so here.
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Texture) continue;
+        const std::string& file = static_cast<const PlainAsset*>(a)->file;
+        if (file.empty()) continue;
+        const std::string at = "/assets/textures/" + a->name;
+        std::error_code ec;
+        const std::filesystem::path full = game.dir() / file;
+        if (!std::filesystem::is_regular_file(full, ec)) {
+            diag.Add("game.json", at,
+                     "'" + file + "' " +
+                         (std::filesystem::exists(full, ec) ? "is not a regular file"
+                                                            : "does not exist") +
+                         "; give the texture's picture file (PNG or JPEG)");
+            continue;
+        }
+        char head[8] = {};
+        std::ifstream(full, std::ios::binary).read(head, sizeof head);
+        const bool png = std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+        const bool jpeg = static_cast<unsigned char>(head[0]) == 0xFF &&
+                          static_cast<unsigned char>(head[1]) == 0xD8;
+        if (!png && !jpeg) diag.Add("game.json", at, "'" + file + "' is not a PNG or JPEG picture");
+    }
     // Clips shorter than the engine plays: they run at the shortest length instead.
     const nlohmann::json& manifest = game.manifest();
     if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_object() ||

@@ -144,7 +144,7 @@ TEST_F(MenuFrame, PickingAnEntryWithThePointerSelectsItAndClosesTheList) {
     EXPECT_TRUE(russianHeading) << "the settings heading is in Russian";
 }
 
-TEST_F(MenuFrame, AMouseButtonHeldOnTheListWhenAShotIsTakenShowsItOpen) {
+TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) {
     // Where the box and its open list sit, from the layout drawn here.
     Draw();
     Draw();
@@ -156,30 +156,38 @@ TEST_F(MenuFrame, AMouseButtonHeldOnTheListWhenAShotIsTakenShowsItOpen) {
     ASSERT_TRUE(frame->gui().openList());
     const auto list = *frame->gui().openList();
 
-    // The script holds the mouse on the box (input coordinates: origin bottom left).
-    TempDir d;
-    d.Write("hold.json",
-            json::array({{{"at", 0.2}, {"mouse", {{"pos", {bx, 720 - by}}, {"down", 0}}}}}).dump());
     fs::create_directories(kShots);
     const std::string closed = (kShots / "shot-list-closed.png").string();
-    const std::string open = (kShots / "shot-list-open.png").string();
     ASSERT_EQ(Gloam("shot --quiet --scene MainMenu --seconds 0.4 --out " + closed).code, 0);
-    const Result r = Gloam("shot --quiet --scene MainMenu --seconds 0.4 --input " +
-                           d / "hold.json" + " --out " + open);
-    ASSERT_EQ(r.code, 0) << r.out;
-    const auto a = render::ReadPng(closed), b = render::ReadPng(open);
-    ASSERT_TRUE(a && b);
-    // Inside the list's rectangle the shot differs from the closed one: the entries show.
-    int changed = 0;
-    for (int y = static_cast<int>(list.y0); y < static_cast<int>(list.y1); ++y)
-        for (int x = static_cast<int>(list.x0); x < static_cast<int>(list.x1); ++x) {
-            const size_t i = (static_cast<size_t>(y) * a->width + x) * 4;
-            changed += std::abs(a->rgba[i + 1] - b->rgba[i + 1]) > 40;
-        }
-    EXPECT_GT(changed, (list.x1 - list.x0) * (list.y1 - list.y0) / 10);
-    const float mid = (list.y0 + list.y1) / 2;
-    EXPECT_GT(BrightPixels(*b, list.x0, list.y0, list.x1, mid), 40);
-    EXPECT_GT(BrightPixels(*b, list.x0, mid, list.x1, list.y1), 40);
+    const auto a = render::ReadPng(closed);
+    ASSERT_TRUE(a);
+    // The script holds the mouse, or a finger, on the box (input coordinates: origin bottom
+    // left).
+    const json at = {bx, 720 - by};
+    for (const auto& [name, event] :
+         std::map<std::string, json>{{"mouse", {{"pos", at}, {"down", 0}}},
+                                     {"touch", {{"id", 1}, {"pos", at}, {"phase", "began"}}}}) {
+        SCOPED_TRACE(name);
+        TempDir d;
+        d.Write("hold.json", json::array({{{"at", 0.2}, {name, event}}}).dump());
+        const std::string open = (kShots / ("shot-list-open-" + name + ".png")).string();
+        const Result r = Gloam("shot --quiet --scene MainMenu --seconds 0.4 --input " +
+                               d / "hold.json" + " --out " + open);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const auto b = render::ReadPng(open);
+        ASSERT_TRUE(b);
+        // Inside the list's rectangle the shot differs from the closed one: the entries show.
+        int changed = 0;
+        for (int y = static_cast<int>(list.y0); y < static_cast<int>(list.y1); ++y)
+            for (int x = static_cast<int>(list.x0); x < static_cast<int>(list.x1); ++x) {
+                const size_t i = (static_cast<size_t>(y) * a->width + x) * 4;
+                changed += std::abs(a->rgba[i + 1] - b->rgba[i + 1]) > 40;
+            }
+        EXPECT_GT(changed, (list.x1 - list.x0) * (list.y1 - list.y0) / 10);
+        const float mid = (list.y0 + list.y1) / 2;
+        EXPECT_GT(BrightPixels(*b, list.x0, list.y0, list.x1, mid), 40);
+        EXPECT_GT(BrightPixels(*b, list.x0, mid, list.x1, list.y1), 40);
+    }
 }
 
 // The bundled game with some of its picture files replaced.
@@ -247,6 +255,14 @@ TEST(GuiPictures, TheOnScreenButtonsShowTheirPicturesAndABrokenFileAMagentaCheck
         r.out.find("button_fire.png): the file does not exist", r.out.find("button_fire.png") + 1),
         std::string::npos)
         << "reported once, not every frame";
+    // `gloam check` names each texture whose file a window can't show.
+    const Result check = Gloam("check " + game);
+    EXPECT_EQ(check.code, 1);
+    for (const char* why :
+         {"/assets/textures/button_fire: 'textures/button_fire.png' does not exist",
+          "/assets/textures/button_interact: 'textures/button_interact.png' is not a PNG or JPEG",
+          "/assets/textures/arrow_right: 'textures/arrow_right.png' is not a regular file"})
+        EXPECT_NE(check.out.find(why), std::string::npos) << why << "\n" << check.out;
     const auto placeholder = render::ReadPng(bad);
     ASSERT_TRUE(placeholder);
     for (const int* b : {interact, fire})
