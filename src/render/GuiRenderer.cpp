@@ -284,9 +284,15 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
         }
         ImGui::Begin(("##controls" + std::to_string(g)).c_str(), nullptr, flags);
         ImGui::PushFont(hud ? small_ : text_);
+        // A column is as wide as its longest button's text needs, and at least the usual width.
+        ImVec2 button = size;
+        for (auto [obj, kind] : groups[g].second)
+            if (kind == ControlKind::Button)
+                button.x = std::max(button.x, ImGui::CalcTextSize(ControlText(*obj).c_str()).x +
+                                                  ImGui::GetStyle().FramePadding.x * 4);
         for (auto [obj, kind] : groups[g].second) {
             if (kind == ControlKind::List) {
-                DrawList(*obj, size.x, size.y);
+                DrawList(*obj, button.x, size.y);
                 if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
                 continue;
             }
@@ -298,7 +304,7 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
             const bool on = Enabled(*obj);
             ImGui::PushID(obj);
             if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
-            const bool pressed = ImGui::Button(text.c_str(), size);
+            const bool pressed = ImGui::Button(text.c_str(), button);
             if (!on) ImGui::PopStyleVar();
             const ImVec2 b0 = ImGui::GetItemRectMin(), b1 = ImGui::GetItemRectMax();
             placed_.push_back({obj->Path(), b0.x, b0.y, b1.x, b1.y});
