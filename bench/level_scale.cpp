@@ -4,7 +4,12 @@
 //
 //   level_scale [--max_objects=N] [benchmark flags]   sizes up to N (50,000 by default)
 //   level_scale --write-level KIND N DIR              writes the level as a game folder
+//   level_scale --profile KIND N FRAMES [bullet]      settles the level (or its bare Bullet
+//       bodies), then runs FRAMES frames with callgrind collecting: under
+//       valgrind --tool=callgrind --collect-atstart=no, a count of instructions per settled
+//       frame that a loaded machine does not disturb
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -325,6 +330,32 @@ void BM_BulletLoad(benchmark::State& state, LevelKind kind) {
     state.SetComplexityN(n);
 }
 
+// Settles a level, then collects (under callgrind) the instructions of `frames` more frames.
+int Profile(LevelKind kind, int n, int frames, bool bullet) {
+    if (bullet) {
+        BulletLevel level(bench::LevelScene(kind, n));
+        for (int i = 0; i < kSettleFrames + 1; ++i)
+            level.world.stepSimulation(kDt, 0, kDt);
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int i = 0; i < frames; ++i)
+            level.world.stepSimulation(kDt, 0, kDt);
+        CALLGRIND_TOGGLE_COLLECT;
+        return 0;
+    }
+    auto engine = LoadLevel(kind, n);
+    if (!engine) {
+        std::fprintf(stderr, "the level did not load\n");
+        return 1;
+    }
+    for (int i = 0; i < kSettleFrames; ++i)
+        engine->Frame(kDt);
+    CALLGRIND_TOGGLE_COLLECT;
+    for (int i = 0; i < frames; ++i)
+        engine->Frame(kDt);
+    CALLGRIND_TOGGLE_COLLECT;
+    return 0;
+}
+
 int gMaxObjects = 50000;
 
 void Register(const char* name, void (*fn)(benchmark::State&, LevelKind),
@@ -350,6 +381,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         return bench::WriteLevel(kind, n, argv[4]) ? 0 : 1;
+    }
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--profile") == 0) {
+        LevelKind kind;
+        if (!bench::ParseLevelKind(argv[2], kind)) {
+            std::fprintf(stderr, "usage: level_scale --profile KIND N FRAMES [bullet]\n");
+            return 2;
+        }
+        return Profile(kind, std::atoi(argv[3]), std::atoi(argv[4]),
+                       argc == 6 && std::strcmp(argv[5], "bullet") == 0);
     }
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {

@@ -58,7 +58,6 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     b.rb->setUserIndex2(kBodyObject);
     b.rb->setUserIndex3(static_cast<int>(slot));
     w.RebuildBody(b);
-    w.movingDirty = true;
     return w.IdOf(b);
 }
 
@@ -88,7 +87,6 @@ bool PhysicsWorld::DestroyBody(BodyId id) {
     b->alive = false;
     ++b->generation;
     w.freeBodies.push_back(id.index);
-    w.movingDirty = true;
     return true;
 }
 
@@ -115,6 +113,7 @@ bool PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     rb.updateInertiaTensor();
     w.world.updateSingleAabb(&rb);
     w.SyncTriggers(*b);
+    w.MarkChanged(*b);
     return true;
 }
 
@@ -129,6 +128,7 @@ bool PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
     b->rb->setWorldTransform(t);
     w.world.updateSingleAabb(b->rb.get());
     w.SyncTriggers(*b);
+    w.MarkChanged(*b);
     return true;
 }
 
@@ -148,7 +148,6 @@ bool PhysicsWorld::SetMotionKind(BodyId id, MotionKind motion) {
             w.AttachObject(s);
         }
     }
-    w.movingDirty = true;
     return true;
 }
 
@@ -171,7 +170,7 @@ bool PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     if (!b) return w.Fail("SetUseGravity: body " + Describe(id.index) + kDeadBody);
     b->useGravity = useGravity;
     w.ApplyGravity(*b);
-    if (b->motion == MotionKind::Dynamic) b->rb->activate(true);
+    if (b->motion == MotionKind::Dynamic) w.Wake(*b);
     return true;
 }
 
@@ -236,7 +235,7 @@ bool PhysicsWorld::SetConstraints(BodyId id, glm::bvec3 freezePosition, glm::bve
     if (b->motion == MotionKind::Dynamic) {
         rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
         rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
-        rb.activate(true);
+        w.Wake(*b);
     }
     return true;
 }
@@ -253,7 +252,7 @@ bool PhysicsWorld::SetLinearVelocity(BodyId id, glm::vec3 velocity) {
     if (!Finite(velocity)) return w.Fail("SetLinearVelocity: velocity is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
     b->rb->setLinearVelocity(ToBt(velocity) * b->rb->getLinearFactor());
-    b->rb->activate(true);
+    w.Wake(*b);
     return true;
 }
 
@@ -270,7 +269,7 @@ bool PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 velocity) {
     if (b->motion != MotionKind::Dynamic) return true;
     b->rb->setAngularVelocity(ToBt(velocity) * b->rb->getAngularFactor());
     w.ClampSpin(*b);
-    b->rb->activate(true);
+    w.Wake(*b);
     return true;
 }
 
@@ -278,7 +277,7 @@ bool PhysicsWorld::WakeUp(BodyId id) {
     Impl& w = *m_impl;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return w.Fail("WakeUp: body " + Describe(id.index) + kDeadBody);
-    if (b->motion == MotionKind::Dynamic) b->rb->activate(true);
+    if (b->motion == MotionKind::Dynamic) w.Wake(*b);
     return true;
 }
 
@@ -295,6 +294,7 @@ bool PhysicsWorld::ResetMotion(BodyId id) {
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->clearForces();
     b->torque.setZero();
+    w.MarkChanged(*b);
     return true;
 }
 

@@ -29,6 +29,7 @@ constexpr int kMovingGroup = 2;
 // Bits kept in a collision object's user index 2.
 constexpr int kTriggerObject = 1;
 constexpr int kBodyObject = 2;
+constexpr int kLiveObject = 4; // awake or changed in this step: its contacts are scanned
 
 // A pair starts touching when a contact point is this deep or deeper (a small tolerance above
 // zero); a solid pair stays in touch while a point is within kStayDistance, which rides out the
@@ -166,24 +167,33 @@ public:
     }
 
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-        auto it = partners_.find(proxy);
-        if (it == partners_.end()) return;
-        for (btBroadphaseProxy* other : it->second)
+        for (btBroadphaseProxy* other : PartnersOf(proxy))
             if (btBroadphasePair* pair = findPair(proxy, other))
                 cleanOverlappingPair(*pair, dispatcher);
     }
 
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
                                                btDispatcher* dispatcher) override {
-        auto it = partners_.find(proxy);
-        if (it == partners_.end()) return;
-        const std::vector<btBroadphaseProxy*> others(it->second.begin(), it->second.end());
-        for (btBroadphaseProxy* other : others)
+        for (btBroadphaseProxy* other : PartnersOf(proxy))
             removeOverlappingPair(proxy, other, dispatcher);
         partners_.erase(proxy);
     }
 
 private:
+    // The proxy's partners in the order the broadphase made them, not in the order of their
+    // addresses: removals reorder Bullet's pair array, and so the solver's work, so the same
+    // scene must remove them alike on every run.
+    std::vector<btBroadphaseProxy*> PartnersOf(btBroadphaseProxy* proxy) const {
+        auto it = partners_.find(proxy);
+        if (it == partners_.end()) return {};
+        std::vector<btBroadphaseProxy*> others(it->second.begin(), it->second.end());
+        std::sort(others.begin(), others.end(),
+                  [](const btBroadphaseProxy* x, const btBroadphaseProxy* y) {
+                      return x->m_uniqueId < y->m_uniqueId;
+                  });
+        return others;
+    }
+
     void Unlink(btBroadphaseProxy* from, btBroadphaseProxy* to) {
         auto it = partners_.find(from);
         if (it == partners_.end()) return;
@@ -196,14 +206,17 @@ private:
 
 // The dynamics world with one more hook inside each internal step: after the solver and before
 // the poses are integrated, every awake body's spin is held to its limit, so a contact that
-// spun a body up cannot carry it through the floor with that spin. Bullet finds a body in its
-// list of moving bodies by a linear search on removal; this world also keeps each one's place,
-// removing it the same way (the last one takes its place) at once.
+// spun a body up cannot carry it through the floor with that spin. The awake bodies are listed
+// once there, in the pass Bullet would make over every moving body to integrate them, and the
+// list (`active`) serves the rest of the step. Bullet finds a body in its list of moving bodies
+// by a linear search on removal; this world also keeps each one's place, removing it the same
+// way (the last one takes its place) at once.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void (*beforeIntegrate)(void* user) = nullptr;
     void* beforeIntegrateUser = nullptr;
+    std::vector<btRigidBody*> active; // awake moving bodies of the last integration
 
     void addRigidBody(btRigidBody* body) override {
         const int before = m_nonStaticRigidBodies.size();
@@ -231,8 +244,14 @@ public:
 
 protected:
     void integrateTransforms(btScalar timeStep) override {
+        active.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) active.push_back(m_nonStaticRigidBodies[i]);
         if (beforeIntegrate) beforeIntegrate(beforeIntegrateUser);
-        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        if (m_applySpeculativeContactRestitution)
+            btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        else if (!active.empty())
+            integrateTransformsInternal(active.data(), static_cast<int>(active.size()), timeStep);
     }
 
 private:

@@ -42,7 +42,7 @@ bool PhysicsWorld::AddForce(BodyId id, glm::vec3 force, ForceMode mode) {
         rb.applyCentralImpulse(f * b->mass);
         break;
     }
-    rb.activate(true);
+    w.Wake(*b);
     return true;
 }
 
@@ -84,7 +84,7 @@ bool PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worl
         w.ClampSpin(*b);
         break;
     }
-    rb.activate(true);
+    w.Wake(*b);
     return true;
 }
 
@@ -114,7 +114,7 @@ bool PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
         w.ClampSpin(*b);
         break;
     }
-    rb.activate(true);
+    w.Wake(*b);
     return true;
 }
 

@@ -104,10 +104,12 @@ bool PhysicsWorld::SetShapeLocalPose(ShapeId id, const Pose& localPose) {
     Impl::BodyRec* b = w.BodyOf(*s);
     if (!b) return w.Fail("SetShapeLocalPose: shape " + Describe(id.index) + " has no body");
     s->pose = ToBt(localPose);
-    if (s->object)
+    if (s->object) {
         w.SyncTriggers(*b);
-    else if (s->enabled)
+        w.MarkChanged(*b);
+    } else if (s->enabled) {
         w.RebuildBody(*b);
+    }
     return true;
 }
 
@@ -124,6 +126,7 @@ bool PhysicsWorld::SetStaticShapePose(ShapeId id, const Pose& worldPose) {
         s->object->setWorldTransform(s->pose);
         s->object->setInterpolationWorldTransform(s->pose);
         w.world.updateSingleAabb(s->object.get());
+        w.MarkChanged(*s);
     }
     return true;
 }

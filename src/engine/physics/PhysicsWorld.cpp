@@ -30,7 +30,6 @@ bool PhysicsWorld::Step(double dt) {
     w.events.clear();
     w.events.swap(w.pending);
     w.moved.clear();
-    w.RefreshMoving();
     w.stepDt = static_cast<float>(dt);
     w.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
     return true;

@@ -40,6 +40,7 @@ struct PhysicsWorld::Impl {
         // solver runs, within the body's limit, instead of being left to Bullet, whose solver
         // would integrate it unclamped and feed that spin into the contacts.
         btVector3 torque{0, 0, 0};
+        std::uint64_t listedStep = 0; // the step whose list of bodies to visit holds it
     };
 
     struct ShapeRec {
@@ -55,6 +56,8 @@ struct PhysicsWorld::Impl {
         std::uint64_t userData = 0;
         std::unique_ptr<btCollisionShape> shape;
         std::unique_ptr<btCollisionObject> object; // own object: static colliders, triggers
+        std::vector<std::uint32_t> resting;        // its pairs in `resting`, by index
+        std::uint64_t listedStep = 0;              // the step whose list of shapes holds it
     };
 
     // A pair with contact points. Trigger pairs are kept while touching; solid pairs also while
@@ -68,6 +71,13 @@ struct PhysicsWorld::Impl {
         bool touching = false;
         bool ended = false; // purged since the step: its exit is already pending
         btVector3 approach{0, 0, 0};
+    };
+
+    // A solid pair whose objects both slept through a step: Bullet leaves its manifold as it
+    // was, so it is carried over unscanned, with its places in its two shapes' lists.
+    struct RestingPair {
+        PairState state;
+        std::uint32_t loAt = 0, hiAt = 0;
     };
 
     struct Touch {
@@ -90,8 +100,17 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<ShapeRec>> shapes;
     std::vector<std::uint32_t> freeBodies, freeShapes;
-    std::vector<std::uint32_t> movingBodies; // kinematic and dynamic slots
-    bool movingDirty = false;
+    // A step visits the bodies awake after the last one and those changed since; it scans the
+    // manifolds of the objects it saw awake or changed ("live": kLiveObject in user index 2).
+    std::uint64_t stepCount = 0;
+    std::vector<std::uint32_t> awake;         // moving bodies awake after the last step
+    std::vector<std::uint32_t> touched;       // bodies changed since the last step
+    std::vector<std::uint32_t> touchedShapes; // shapes of their own (no body) changed since
+    std::vector<std::uint32_t> stepBodies;    // the bodies this step visits
+    std::vector<std::uint32_t> fellAsleep;    // visited bodies asleep after the step
+    std::vector<btCollisionObject*> liveObjects;
+    std::vector<RestingPair> resting; // solid pairs of sleeping objects, carried over
+    std::vector<PairState> taken;     // resting pairs taken back by a live object this step
 
     btVector3 gravity{0.0f, -9.81f, 0.0f};
     float stepDt = 0.02f;
@@ -203,6 +222,10 @@ struct PhysicsWorld::Impl {
                                  moving ? (kStaticGroup | kMovingGroup) : kMovingGroup);
         obj->forceActivationState(moving ? b->rb->getActivationState() : ISLAND_SLEEPING);
         s.object = std::move(obj);
+        if (b)
+            MarkChanged(*b);
+        else
+            MarkChanged(s);
     }
 
     void DetachObject(ShapeRec& s) {
@@ -321,6 +344,7 @@ struct PhysicsWorld::Impl {
             rb.forceActivationState(DISABLE_DEACTIVATION);
         else
             rb.activate(true);
+        MarkChanged(b);
     }
 
     // Mass, flags and motion state for the body's motion kind; the body is out of the world.
@@ -356,12 +380,104 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    void RefreshMoving() {
-        if (!movingDirty) return;
-        movingBodies.clear();
-        for (auto& b : bodies)
-            if (b->alive && IsMoving(*b)) movingBodies.push_back(b->slot);
-        movingDirty = false;
+    // ----- what a step visits
+
+    // The body takes part in the next step's visit and its objects' pairs are scanned then.
+    void MarkChanged(BodyRec& b) {
+        if (b.listedStep == stepCount + 1) return;
+        b.listedStep = stepCount + 1;
+        touched.push_back(b.slot);
+    }
+    void MarkChanged(ShapeRec& s) {
+        if (s.listedStep == stepCount + 1) return;
+        s.listedStep = stepCount + 1;
+        touchedShapes.push_back(s.slot);
+    }
+
+    void Wake(BodyRec& b) {
+        b.rb->activate(true);
+        MarkChanged(b);
+    }
+
+    static bool IsLive(const btCollisionObject* obj) {
+        return (obj->getUserIndex2() & kLiveObject) != 0;
+    }
+
+    void SetLive(btCollisionObject* obj) {
+        if (IsLive(obj)) return;
+        obj->setUserIndex2(obj->getUserIndex2() | kLiveObject);
+        liveObjects.push_back(obj);
+    }
+
+    // The collision object a shape's contacts name: its own, or its body's.
+    const btCollisionObject* ObjectOf(const ShapeRec& s) const {
+        if (s.object) return s.object.get();
+        return s.body == kNone ? nullptr : bodies[s.body]->rb.get();
+    }
+
+    bool IsLive(const PairState& p) const {
+        const btCollisionObject* lo = ObjectOf(*shapes[p.lo]);
+        const btCollisionObject* hi = ObjectOf(*shapes[p.hi]);
+        return (lo && IsLive(lo)) || (hi && IsLive(hi));
+    }
+
+    // The body's objects are scanned this step, and its resting pairs come back to be.
+    void SetLive(BodyRec& b) {
+        SetLive(b.rb.get());
+        for (std::uint32_t slot : b.shapes) {
+            ShapeRec& s = *shapes[slot];
+            if (s.object) SetLive(s.object.get());
+            Wakeful(s);
+        }
+    }
+
+    // ----- resting pairs
+
+    void Rest(const PairState& p) {
+        RestingPair r{p};
+        r.state.approach.setZero(); // both sides are still
+        const auto at = static_cast<std::uint32_t>(resting.size());
+        std::vector<std::uint32_t>& lo = shapes[p.lo]->resting;
+        std::vector<std::uint32_t>& hi = shapes[p.hi]->resting;
+        r.loAt = static_cast<std::uint32_t>(lo.size());
+        r.hiAt = static_cast<std::uint32_t>(hi.size());
+        lo.push_back(at);
+        hi.push_back(at);
+        resting.push_back(r);
+    }
+
+    // Takes the entry at `at` out of the shape's list; the last one takes its place.
+    void DropPlace(std::uint32_t slot, std::uint32_t at) {
+        std::vector<std::uint32_t>& list = shapes[slot]->resting;
+        const std::uint32_t last = list.back();
+        list[at] = last;
+        list.pop_back();
+        if (at < list.size()) {
+            RestingPair& shifted = resting[last];
+            (shifted.state.lo == slot ? shifted.loAt : shifted.hiAt) = at;
+        }
+    }
+
+    void Unrest(std::uint32_t index) {
+        DropPlace(resting[index].state.lo, resting[index].loAt);
+        DropPlace(resting[index].state.hi, resting[index].hiAt);
+        const auto last = static_cast<std::uint32_t>(resting.size() - 1);
+        if (index != last) {
+            resting[index] = resting[last];
+            const RestingPair& shifted = resting[index];
+            shapes[shifted.state.lo]->resting[shifted.loAt] = index;
+            shapes[shifted.state.hi]->resting[shifted.hiAt] = index;
+        }
+        resting.pop_back();
+    }
+
+    // Brings the shape's resting pairs back among the scanned ones (merged in after the visit).
+    void Wakeful(ShapeRec& s) {
+        while (!s.resting.empty()) {
+            const std::uint32_t index = s.resting.back();
+            taken.push_back(resting[index].state);
+            Unrest(index);
+        }
     }
 
     void ClampSpin(BodyRec& b) {
@@ -383,16 +499,41 @@ struct PhysicsWorld::Impl {
 
     static void BeforeIntegrate(void* impl) { static_cast<Impl*>(impl)->ClampAwakeSpins(); }
 
+    // Bodies the solver left awake, in Bullet's order, just before their poses are integrated.
     void ClampAwakeSpins() {
-        for (std::uint32_t slot : movingBodies) {
-            BodyRec& b = *bodies[slot];
-            if (b.motion == MotionKind::Dynamic && b.rb->isActive()) ClampSpin(b);
+        for (btRigidBody* rb : world.active) {
+            BodyRec& b = *static_cast<BodyRec*>(rb->getUserPointer());
+            if (b.motion == MotionKind::Dynamic) ClampSpin(b);
         }
     }
 
+    // Sleeping bodies keep their poses and have no velocity; the step visits the bodies awake
+    // after the last step and those changed since, and marks their objects live.
     void OnPreTick(btScalar dt) {
-        for (std::uint32_t slot : movingBodies) {
+        ++stepCount;
+        // Bodies that fell asleep in the last step start this one without velocity.
+        for (std::uint32_t slot : fellAsleep) {
             BodyRec& b = *bodies[slot];
+            if (!b.alive || b.listedStep == stepCount || b.rb->isActive()) continue;
+            b.stepLinear = b.rb->getLinearVelocity();
+            b.stepAngular = b.rb->getAngularVelocity();
+            b.stepCom = b.rb->getCenterOfMassPosition();
+        }
+        fellAsleep.clear();
+        stepBodies.swap(touched);
+        touched.clear();
+        for (std::uint32_t slot : awake) {
+            BodyRec& b = *bodies[slot];
+            if (b.listedStep == stepCount) continue;
+            b.listedStep = stepCount;
+            stepBodies.push_back(slot);
+        }
+        awake.clear();
+        for (std::uint32_t slot : stepBodies) {
+            BodyRec& b = *bodies[slot];
+            if (!b.alive || !b.rb->isInWorld()) continue;
+            SetLive(b);
+            if (!IsMoving(b)) continue;
             btRigidBody& rb = *b.rb;
             if (b.motion == MotionKind::Dynamic && rb.isActive()) {
                 if (b.drag > 0.0f)
@@ -413,18 +554,47 @@ struct PhysicsWorld::Impl {
             b.stepCom = rb.getCenterOfMassPosition();
             SyncTriggers(b);
         }
+        for (std::uint32_t slot : touchedShapes) {
+            ShapeRec& s = *shapes[slot];
+            if (!s.alive || s.body != kNone || !s.object) continue;
+            SetLive(s.object.get());
+            Wakeful(s);
+        }
+        touchedShapes.clear();
+        if (!taken.empty()) {
+            const auto byKey = [](const PairState& x, const PairState& y) { return x.key < y.key; };
+            std::sort(taken.begin(), taken.end(), byKey);
+            const auto middle = static_cast<std::ptrdiff_t>(pairs.size());
+            pairs.insert(pairs.end(), taken.begin(), taken.end());
+            std::inplace_merge(pairs.begin(), pairs.begin() + middle, pairs.end(), byKey);
+            taken.clear();
+            pairsByShapeValid = false;
+        }
     }
 
     void OnPostTick(btScalar) {
-        for (std::uint32_t slot : movingBodies) {
-            BodyRec& b = *bodies[slot];
-            if (b.motion == MotionKind::Dynamic && b.rb->isActive()) {
+        for (btRigidBody* rb : world.active) {
+            BodyRec& b = *static_cast<BodyRec*>(rb->getUserPointer());
+            if (b.motion == MotionKind::Dynamic) {
                 ClampSpin(b);
                 moved.push_back(IdOf(b));
             }
             SyncTriggers(b);
+            awake.push_back(b.slot);
         }
+        // Bodies visited but asleep now: their triggers take their sleep.
+        for (std::uint32_t slot : stepBodies) {
+            BodyRec& b = *bodies[slot];
+            if (!b.alive || !b.rb->isInWorld() || !IsMoving(b) || b.rb->isActive()) continue;
+            SyncTriggers(b);
+            fellAsleep.push_back(slot);
+        }
+        std::sort(moved.begin(), moved.end(),
+                  [](const BodyId& x, const BodyId& y) { return x.index < y.index; });
         ScanContacts();
+        for (btCollisionObject* obj : liveObjects)
+            obj->setUserIndex2(obj->getUserIndex2() & ~kLiveObject);
+        liveObjects.clear();
     }
 
     bool IsDynamicObject(const btCollisionObject* obj) const {
@@ -471,7 +641,10 @@ struct PhysicsWorld::Impl {
             if (points == 0) continue;
             const btCollisionObject* o0 = m->getBody0();
             const btCollisionObject* o1 = m->getBody1();
-            const bool trigger = ((o0->getUserIndex2() | o1->getUserIndex2()) & kTriggerObject);
+            const int flags = o0->getUserIndex2() | o1->getUserIndex2();
+            // Neither object was awake or changed: the manifold is as the last scan saw it.
+            if (!(flags & kLiveObject)) continue;
+            const bool trigger = (flags & kTriggerObject);
             if (!trigger && !IsDynamicObject(o0) && !IsDynamicObject(o1)) continue;
             // The broadphase drops pairs that moved apart only a few per step, and until it
             // does the pair's manifold may keep points from where the objects last met: a
@@ -516,7 +689,16 @@ struct PhysicsWorld::Impl {
                 continue;
             }
             if (t == touches.size() || (prev < pairs.size() && pairs[prev].key < touches[t].key)) {
-                AddExit(events, pairs[prev++]);
+                const PairState& p = pairs[prev++];
+                if (IsLive(p)) {
+                    AddExit(events, p);
+                } else if (p.collision) {
+                    Rest(p);
+                } else {
+                    // A trigger pair of sleeping objects stays as it was, and says so.
+                    AddTrigger(stays, ContactEventType::TriggerStay, p);
+                    nextPairs.push_back(p);
+                }
                 continue;
             }
             const Touch& touch = touches[t];
@@ -558,27 +740,35 @@ struct PhysicsWorld::Impl {
         events.insert(events.end(), stays.begin(), stays.end());
     }
 
-    // Ends every pair the shape takes part in; their exits go out with the next step.
+    // Ends every pair the shape takes part in; their exits go out with the next step, in the
+    // order of their keys.
     void Purge(std::uint32_t slot) {
-        if (pairs.empty()) return;
-        if (!pairsByShapeValid) {
-            pairsByShape.clear();
-            for (std::uint32_t i = 0; i < pairs.size(); ++i) {
-                if (pairs[i].ended) continue;
-                pairsByShape.emplace_back(pairs[i].lo, i);
-                pairsByShape.emplace_back(pairs[i].hi, i);
+        Wakeful(*shapes[slot]);
+        if (!pairs.empty()) {
+            if (!pairsByShapeValid) {
+                pairsByShape.clear();
+                for (std::uint32_t i = 0; i < pairs.size(); ++i) {
+                    if (pairs[i].ended) continue;
+                    pairsByShape.emplace_back(pairs[i].lo, i);
+                    pairsByShape.emplace_back(pairs[i].hi, i);
+                }
+                std::sort(pairsByShape.begin(), pairsByShape.end());
+                pairsByShapeValid = true;
             }
-            std::sort(pairsByShape.begin(), pairsByShape.end());
-            pairsByShapeValid = true;
+            auto from = std::lower_bound(pairsByShape.begin(), pairsByShape.end(),
+                                         std::make_pair(slot, std::uint32_t{0}));
+            for (auto it = from; it != pairsByShape.end() && it->first == slot; ++it) {
+                PairState& p = pairs[it->second];
+                if (p.ended) continue;
+                taken.push_back(p);
+                p.ended = true;
+            }
         }
-        auto from = std::lower_bound(pairsByShape.begin(), pairsByShape.end(),
-                                     std::make_pair(slot, std::uint32_t{0}));
-        for (auto it = from; it != pairsByShape.end() && it->first == slot; ++it) {
-            PairState& p = pairs[it->second];
-            if (p.ended) continue;
+        std::sort(taken.begin(), taken.end(),
+                  [](const PairState& x, const PairState& y) { return x.key < y.key; });
+        for (const PairState& p : taken)
             AddExit(pending, p);
-            p.ended = true;
-        }
+        taken.clear();
     }
 
     // ----- queries
