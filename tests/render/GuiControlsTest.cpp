@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -77,6 +78,22 @@ struct MenuFrame : ::testing::Test {
         Draw({{x, y}, true});
         Draw({{x, y}, false});
     }
+    // Draws the menu and clicks the language list's box: the box and the list it opened.
+    struct Opened {
+        GuiRenderer::Placed box, list;
+    };
+    std::optional<Opened> OpenLanguageList() {
+        Draw();
+        Draw();
+        const auto* box = Control("/Settings/Language");
+        if (!box) return std::nullopt;
+        const GuiRenderer::Placed b = *box;
+        const float x = (b.x0 + b.x1) / 2, y = (b.y0 + b.y1) / 2;
+        Click(x, y);
+        Draw({{x, y}, false});
+        if (!frame->gui().openList()) return std::nullopt;
+        return Opened{b, *frame->gui().openList()};
+    }
 };
 
 TEST_F(MenuFrame, TheLanguageListShowsItsEntryClosedAndItsEntriesOpenOverTheButtonsBelow) {
@@ -108,15 +125,9 @@ TEST_F(MenuFrame, TheLanguageListShowsItsEntryClosedAndItsEntriesOpenOverTheButt
 }
 
 TEST_F(MenuFrame, PickingAnEntryWithThePointerSelectsItAndClosesTheList) {
-    Draw();
-    Draw();
-    const auto* box = Control("/Settings/Language");
-    ASSERT_NE(box, nullptr);
-    const float bx = (box->x0 + box->x1) / 2, by = (box->y0 + box->y1) / 2;
-    Click(bx, by);
-    Draw({{bx, by}, false});
-    ASSERT_TRUE(frame->gui().openList());
-    const auto list = *frame->gui().openList();
+    const auto opened = OpenLanguageList();
+    ASSERT_TRUE(opened) << "a click on the box opens its list";
+    const auto& list = opened->list;
     EXPECT_TRUE(frame->gui().TakeActions().empty()) << "opening the list picks nothing";
 
     // The second entry, Russian, in the lower half of the list.
@@ -146,15 +157,10 @@ TEST_F(MenuFrame, PickingAnEntryWithThePointerSelectsItAndClosesTheList) {
 
 TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) {
     // Where the box and its open list sit, from the layout drawn here.
-    Draw();
-    Draw();
-    const auto* box = Control("/Settings/Language");
-    ASSERT_NE(box, nullptr);
-    const float bx = (box->x0 + box->x1) / 2, by = (box->y0 + box->y1) / 2;
-    Click(bx, by);
-    Draw();
-    ASSERT_TRUE(frame->gui().openList());
-    const auto list = *frame->gui().openList();
+    const auto opened = OpenLanguageList();
+    ASSERT_TRUE(opened) << "a click on the box opens its list";
+    const auto& [box, list] = *opened;
+    const float bx = (box.x0 + box.x1) / 2, by = (box.y0 + box.y1) / 2;
 
     fs::create_directories(kShots);
     const std::string closed = (kShots / "shot-list-closed.png").string();
