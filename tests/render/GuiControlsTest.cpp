@@ -4,38 +4,25 @@
 // drawn in-process by Mesa's software renderer or by `gloam shot`; the pictures stay under
 // build/screenshots/ to look at.
 #include "Session.h"
-#include "app/CommandSupport.h"
 #include "render/FrameRenderer.h"
 #include "render/GlContext.h"
-#include "render/Png.h"
+#include "render/ShotSupport.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 
-namespace fs = std::filesystem;
-using json = nlohmann::json;
 using namespace gloam;
 using namespace gloam::test;
 using render::GuiRenderer;
-using render::Image;
 
 namespace {
 
-const fs::path kShots = fs::path(GLOAM_BINARY_DIR) / "screenshots";
-
-int BrightPixels(const Image& img, float x0, float y0, float x1, float y1) {
-    int n = 0;
-    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(img.height, int(y1)); ++y)
-        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(img.width, int(x1)); ++x) {
-            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
-            n += 0.2126f * p[0] + 0.7152f * p[1] + 0.0722f * p[2] > 170;
-        }
-    return n;
+// Text pixels (bright ones) of a rectangle given in frame pixels, kept inside the picture.
+int TextPixels(const Image& img, float x0, float y0, float x1, float y1) {
+    const auto clamp = [](float v, int hi) { return std::clamp(static_cast<int>(v), 0, hi); };
+    return BrightPixels(
+        img,
+        {clamp(x0, img.width), clamp(y0, img.height), clamp(x1, img.width), clamp(y1, img.height)},
+        170);
 }
 
 void Save(const Image& img, const std::string& name) {
@@ -102,7 +89,7 @@ TEST_F(MenuFrame, TheLanguageListShowsItsEntryClosedAndItsEntriesOpenOverTheButt
     Save(closed, "settings-list-closed");
     const auto* box = Control("/Settings/Language");
     ASSERT_NE(box, nullptr) << "the popup list is drawn";
-    EXPECT_GT(BrightPixels(closed, box->x0, box->y0, box->x1, box->y1), 40)
+    EXPECT_GT(TextPixels(closed, box->x0, box->y0, box->x1, box->y1), 40)
         << "the selected entry's text shows in the closed box";
     EXPECT_FALSE(frame->gui().openList());
 
@@ -115,8 +102,8 @@ TEST_F(MenuFrame, TheLanguageListShowsItsEntryClosedAndItsEntriesOpenOverTheButt
     EXPECT_GE(list.y0, box->y1 - 1) << "the list opens under its box";
     // Both entries' text, one in each half of the list (English, then Russian in Cyrillic).
     const float mid = (list.y0 + list.y1) / 2;
-    EXPECT_GT(BrightPixels(open, list.x0, list.y0, list.x1, mid), 40);
-    EXPECT_GT(BrightPixels(open, list.x0, mid, list.x1, list.y1), 40);
+    EXPECT_GT(TextPixels(open, list.x0, list.y0, list.x1, mid), 40);
+    EXPECT_GT(TextPixels(open, list.x0, mid, list.x1, list.y1), 40);
     // The list hides the button it opens over.
     const auto* english = Control("/Settings/English");
     ASSERT_NE(english, nullptr);
@@ -162,11 +149,7 @@ TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) 
     const auto& [box, list] = *opened;
     const float bx = (box.x0 + box.x1) / 2, by = (box.y0 + box.y1) / 2;
 
-    fs::create_directories(kShots);
-    const std::string closed = (kShots / "shot-list-closed.png").string();
-    ASSERT_EQ(Gloam("shot --quiet --scene MainMenu --seconds 0.4 --out " + closed).code, 0);
-    const auto a = render::ReadPng(closed);
-    ASSERT_TRUE(a);
+    const Image a = Shot("shot-list-closed", "--scene MainMenu --seconds 0.4");
     // The script holds the mouse, or a finger, on the box (input coordinates: origin bottom
     // left).
     const json at = {bx, 720 - by};
@@ -176,23 +159,18 @@ TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) 
         SCOPED_TRACE(name);
         TempDir d;
         d.Write("hold.json", json::array({{{"at", 0.2}, {name, event}}}).dump());
-        const std::string open = (kShots / ("shot-list-open-" + name + ".png")).string();
-        const Result r = Gloam("shot --quiet --scene MainMenu --seconds 0.4 --input " +
-                               d / "hold.json" + " --out " + open);
-        ASSERT_EQ(r.code, 0) << r.out;
-        const auto b = render::ReadPng(open);
-        ASSERT_TRUE(b);
+        const Image b = Shot("shot-list-open-" + name,
+                             "--scene MainMenu --seconds 0.4 --input " + d / "hold.json");
         // Inside the list's rectangle the shot differs from the closed one: the entries show.
         int changed = 0;
         for (int y = static_cast<int>(list.y0); y < static_cast<int>(list.y1); ++y)
             for (int x = static_cast<int>(list.x0); x < static_cast<int>(list.x1); ++x) {
-                const size_t i = (static_cast<size_t>(y) * a->width + x) * 4;
-                changed += std::abs(a->rgba[i + 1] - b->rgba[i + 1]) > 40;
+                changed += std::fabs(Luma(a, x, y) - Luma(b, x, y)) > 40;
             }
         EXPECT_GT(changed, (list.x1 - list.x0) * (list.y1 - list.y0) / 10);
         const float mid = (list.y0 + list.y1) / 2;
-        EXPECT_GT(BrightPixels(*b, list.x0, list.y0, list.x1, mid), 40);
-        EXPECT_GT(BrightPixels(*b, list.x0, mid, list.x1, list.y1), 40);
+        EXPECT_GT(TextPixels(b, list.x0, list.y0, list.x1, mid), 40);
+        EXPECT_GT(TextPixels(b, list.x0, mid, list.x1, list.y1), 40);
     }
 }
 
@@ -224,19 +202,15 @@ TEST(GuiPictures, TheOnScreenButtonsShowTheirPicturesAndABrokenFileAMagentaCheck
     // The gallery's range has the four pictures: Interact (bottom left), Fire1 (bottom right)
     // and the switcher's arrows. Its buttons' rectangles, top-left origin, on 1280 x 720.
     const int interact[] = {40, 540, 180, 680}, fire[] = {1100, 540, 1240, 680};
-    fs::create_directories(kShots);
-    const std::string good = (kShots / "pictures.png").string();
-    ASSERT_EQ(Gloam("shot --quiet --scene GalleryRange --seconds 0.5 --out " + good).code, 0);
-    const auto shown = render::ReadPng(good);
-    ASSERT_TRUE(shown);
+    const Image shown = Shot("pictures", "--scene GalleryRange --seconds 0.5");
     for (const int* r : {interact, fire}) {
         // A light glyph on a dark disc: neither a plain white square nor a placeholder.
-        const int light = BrightPixels(*shown, r[0], r[1], r[2], r[3]);
+        const int light = TextPixels(shown, r[0], r[1], r[2], r[3]);
         EXPECT_GT(light, 1500);
         EXPECT_LT(light, (r[2] - r[0]) * (r[3] - r[1]) / 2);
-        EXPECT_GT(BrightPixels(*shown, r[0] + 50, r[1], r[2] - 50, r[1] + 14), 40)
+        EXPECT_GT(TextPixels(shown, r[0] + 50, r[1], r[2] - 50, r[1] + 14), 40)
             << "the disc's light rim at the top of the picture";
-        EXPECT_EQ(MagentaPixels(*shown, r[0], r[1], r[2], r[3]), 0);
+        EXPECT_EQ(MagentaPixels(shown, r[0], r[1], r[2], r[3]), 0);
     }
 
     // A PNG header claiming 8000 x 8000 pixels, behind a file of a few bytes.
