@@ -4,7 +4,6 @@
 
 #include "host/Math.h"
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -91,12 +90,13 @@ public:
     }
     void Add(std::unique_ptr<Asset> a);
     std::vector<const Asset*> All() const;
-    // The game folder that asset files are named relative to; empty when there is none.
-    const std::filesystem::path& folder() const { return folder_; }
-    void SetFolder(std::filesystem::path folder) { folder_ = std::move(folder); }
+    // The game folder that asset files are named relative to; empty when there is none. A
+    // plain string, so that this header, which every component sees, needs no <filesystem>.
+    const std::string& folder() const { return folder_; }
+    void SetFolder(std::string folder) { folder_ = std::move(folder); }
 
 private:
-    std::filesystem::path folder_;
+    std::string folder_;
     std::map<std::pair<AssetKind, std::string>, std::unique_ptr<Asset>, std::less<>> byName_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <glm/gtc/constants.hpp>
+#include <random>
 #include <unordered_map>
 
 namespace gloam {
@@ -208,9 +209,27 @@ int MemoryLogSink::CountLevel(LogLevel level) const {
 
 // ---------------------------------------------------------------- Random
 
+struct Random::Engine {
+    std::mt19937_64 generator;
+};
+
+Random::Random(uint64_t seed) : engine_(std::make_unique<Engine>()) {
+    Seed(seed);
+}
+Random::~Random() = default;
+Random::Random(const Random& other) : engine_(std::make_unique<Engine>(*other.engine_)) {}
+Random& Random::operator=(const Random& other) {
+    *engine_ = *other.engine_;
+    return *this;
+}
+
+void Random::Seed(uint64_t seed) {
+    engine_->generator.seed(seed);
+}
+
 float Random::Value() {
     // 24 random bits over 2^24 - 1 steps: both 0 and 1 can come out.
-    const uint64_t bits = engine_() >> 40;
+    const uint64_t bits = engine_->generator() >> 40;
     return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
 }
 
@@ -222,13 +241,13 @@ int Random::Range(int lo, int hi) {
     if (hi <= lo) return lo;
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
     std::uniform_int_distribution<uint64_t> d(0, span - 1);
-    return static_cast<int>(lo + static_cast<int64_t>(d(engine_)));
+    return static_cast<int>(lo + static_cast<int64_t>(d(engine_->generator)));
 }
 
 Quat Random::Rotation() {
     // Shoemake: uniform over the unit quaternions.
     std::uniform_real_distribution<double> u(0.0, 1.0);
-    const double u1 = u(engine_), u2 = u(engine_), u3 = u(engine_);
+    const double u1 = u(engine_->generator), u2 = u(engine_->generator), u3 = u(engine_->generator);
     const double a = std::sqrt(1 - u1), b = std::sqrt(u1);
     const double t2 = 2 * glm::pi<double>() * u2, t3 = 2 * glm::pi<double>() * u3;
     return glm::normalize(
@@ -239,7 +258,7 @@ Quat Random::Rotation() {
 Vec3 Random::OnUnitSphere() {
     std::normal_distribution<float> n(0, 1);
     for (;;) {
-        Vec3 v(n(engine_), n(engine_), n(engine_));
+        Vec3 v(n(engine_->generator), n(engine_->generator), n(engine_->generator));
         const float l = glm::length(v);
         if (l > 1e-6f) return v / l;
     }
@@ -247,7 +266,7 @@ Vec3 Random::OnUnitSphere() {
 
 Vec3 Random::InsideUnitSphere() {
     std::uniform_real_distribution<float> u(0, 1);
-    return OnUnitSphere() * std::cbrt(u(engine_));
+    return OnUnitSphere() * std::cbrt(u(engine_->generator));
 }
 
 // ---------------------------------------------------------------- Input

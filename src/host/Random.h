@@ -5,14 +5,17 @@
 #include "host/Math.h"
 
 #include <cstdint>
-#include <random>
+#include <memory>
 
 namespace gloam {
 
 class Random {
 public:
-    explicit Random(uint64_t seed = 0x5EEDu) { Seed(seed); }
-    void Seed(uint64_t seed) { engine_.seed(seed); }
+    explicit Random(uint64_t seed = 0x5EEDu);
+    ~Random();
+    Random(const Random& other); // the same state: it draws what the other will draw next
+    Random& operator=(const Random& other);
+    void Seed(uint64_t seed);
 
     float Value(); // [0, 1], both ends included
     float Range(float lo, float hi);
@@ -22,7 +25,10 @@ public:
     Vec3 InsideUnitSphere();
 
 private:
-    std::mt19937_64 engine_;
+    // A 64-bit Mersenne twister, kept out of this header: <random> is large, and every
+    // component sees this one.
+    struct Engine;
+    std::unique_ptr<Engine> engine_;
 };
 
 } // namespace gloam

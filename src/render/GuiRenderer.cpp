@@ -389,7 +389,8 @@ unsigned GuiRenderer::Texture(World& world, const std::string& name) {
     if (a && !a->file.empty()) {
         int w = 0, h = 0;
         std::string why;
-        const auto pixels = ReadPicture(world.assets().folder() / a->file, w, h, why);
+        const auto pixels =
+            ReadPicture(std::filesystem::path(world.assets().folder()) / a->file, w, h, why);
         if (!pixels.empty()) {
             tex = Upload(pixels.data(), w, h, true);
         } else {

@@ -8,6 +8,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -101,7 +102,8 @@ unsigned Sound::Buffer(const std::string& clipName) {
     const auto* clip = world_.assets().Get<AudioClip>(clipName);
     WavData wav;
     if (clip && !clip->file.empty() &&
-        ReadWav((world_.assets().folder() / clip->file).string(), wav) && !wav.samples.empty()) {
+        ReadWav((std::filesystem::path(world_.assets().folder()) / clip->file).string(), wav) &&
+        !wav.samples.empty()) {
         alGenBuffers(1, &buffer);
         alBufferData(buffer, wav.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16,
                      wav.samples.data(), static_cast<ALsizei>(wav.samples.size() * 2), wav.rate);

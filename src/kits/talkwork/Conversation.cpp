@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace gloam::talkwork {
@@ -245,7 +246,8 @@ ConversationDatabase BuildConversations(const DialogueDatabase& database, std::s
     out.file = std::string(fileName);
     out.languages =
         database.languages.empty() ? std::vector<std::string>{"en"} : database.languages;
-    out.emphasisSettings = reader.Emphases(database.emphasisSettings);
+    out.emphasisSettings =
+        reader.Emphases(database.emphasisSettings ? *database.emphasisSettings : json());
     for (const ActorEntry& a : database.actors)
         out.actors.push_back({a.name, a.isPlayer, a.portrait});
     const std::string& language = out.defaultLanguage();
@@ -253,7 +255,7 @@ ConversationDatabase BuildConversations(const DialogueDatabase& database, std::s
     std::set<int> conversationIds;
     std::set<std::string> titles;
     for (std::size_t i = 0; i < database.conversations.size(); ++i) {
-        const json& c = database.conversations[i];
+        const json& c = *database.conversations[i];
         const std::string at = "/conversations/" + std::to_string(i);
         reader.Keys(c, at, {"id", "title", "description", "actor", "conversant", "entries"});
         Conversation conversation;

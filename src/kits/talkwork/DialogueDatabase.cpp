@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
 
 namespace gloam::talkwork {
 namespace {
@@ -235,7 +237,7 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
         }
     }
     if (const json* emphases = reader.Array(root, "emphasisSettings"))
-        db.emphasisSettings = *emphases;
+        db.emphasisSettings = std::make_shared<const json>(*emphases);
     if (std::optional<std::string> name = reader.Name(root, "")) db.name = std::move(*name);
 
     if (const json* actors = reader.Array(root, "actors")) {
@@ -336,7 +338,7 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
             if (!entry.is_object())
                 reader.Error("/conversations/" + std::to_string(i), "expected an object");
             else
-                db.conversations.push_back(entry);
+                db.conversations.push_back(std::make_shared<const json>(entry));
         }
     }
 

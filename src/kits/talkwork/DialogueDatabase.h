@@ -4,10 +4,11 @@
 
 #include "kits/talkwork/LuaValue.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,10 +44,12 @@ struct DialogueDatabase {
     // The languages the conversations are written in; the first is the default one that a
     // line falls back to. Empty: "en" only.
     std::vector<std::string> languages;
-    // The emphasis styles [em1]..[em4] of the formatted-text parse, as written in the file.
-    nlohmann::json emphasisSettings;
+    // The emphasis styles [em1]..[em4] of the formatted-text parse, as written in the file;
+    // null when it has none. The file's JSON is held by pointer, shared by copies of the
+    // database, and kept out of this header, which components see through the kit.
+    std::shared_ptr<const nlohmann::json> emphasisSettings;
     // Each conversation as written in the file, read by the conversation loader.
-    std::vector<nlohmann::json> conversations;
+    std::vector<std::shared_ptr<const nlohmann::json>> conversations;
 };
 
 // The states a quest can be in: unassigned, active, success, failure, abandoned.

@@ -3,6 +3,7 @@
 #include "kits/talkwork/VariableStore.h"
 
 #include "VariableStoreInternals.lua.h"
+#include "kits/talkwork/LuaSandbox.h"
 #include "kits/talkwork/SaveTextWriter.h"
 
 #include <algorithm>

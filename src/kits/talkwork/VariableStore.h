@@ -4,8 +4,8 @@
 #pragma once
 
 #include "kits/talkwork/DialogueDatabase.h"
-#include "kits/talkwork/LuaSandbox.h"
 #include "kits/talkwork/LuaValue.h"
+#include "kits/talkwork/SandboxSettings.h"
 
 #include <functional>
 #include <map>
@@ -16,7 +16,13 @@
 #include <utility>
 #include <vector>
 
+// The Lua state stays behind the sandbox: components see the store through the kit.
+struct lua_State;
+using lua_CFunction = int (*)(lua_State*);
+
 namespace gloam::talkwork {
+
+class LuaSandbox;
 
 // How far a reset (or the reset before applying a save text) goes back.
 enum class ResetOption : int {

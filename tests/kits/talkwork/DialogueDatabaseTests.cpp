@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace gloam::talkwork {
 namespace {
@@ -35,7 +36,7 @@ TEST(DialogueDatabase, ReadsActorsQuestsVariablesAndKeepsConversationsAsWritten)
     EXPECT_EQ(db.variables[1].value, LuaValue("calm"));
     EXPECT_EQ(db.variables[2].value, LuaValue(18446744073709551615.0)); // past int64: a float
     ASSERT_EQ(db.conversations.size(), 1u);
-    EXPECT_EQ(db.conversations[0]["entries"][0]["text"], "Who goes there?");
+    EXPECT_EQ(db.conversations[0]->at("entries").at(0).at("text"), "Who goes there?");
 }
 
 struct BadFileCase {
