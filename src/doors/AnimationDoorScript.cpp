@@ -3,6 +3,7 @@
 #include "doors/AnimationDoorScript.h"
 
 #include "host/Audio.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/shooter/PlayerEventHandler.h"
 
@@ -61,11 +62,7 @@ void AnimationDoorScript::Start() {
         recipientTags.push_back(group.EnemyTagStr);
     for (GameObject* o : world().FindGameObjectsWithTag(PlayerTag.PlayerTagStr))
         ListPlayer.emplace_back(o);
-    if (EnemyTag.size() > kEnemySlots)
-        LogError("AnimationDoorScript on " + gameObject().Path() + " lists " +
-                 std::to_string(EnemyTag.size()) + " enemy groups but has room for " +
-                 std::to_string(kEnemySlots) + "; groups after the " + std::to_string(kEnemySlots) +
-                 "th are ignored: merge groups that share a tag or remove some");
+    if (std::string problem = SlotsProblem(); !problem.empty()) LogError(problem);
     // One list per group the door has, within its room: slots no group uses are never read.
     const size_t groups = std::min(EnemyTag.size(), kEnemySlots);
     ListEnemy.assign(groups, {});
@@ -82,8 +79,35 @@ bool AnimationDoorScript::CheckParts() {
     return false;
 }
 
-void AnimationDoorScript::SelfCheck(std::vector<std::string>& problems) const {
-    if (std::string problem = PartsProblem(); !problem.empty()) problems.push_back(problem);
+std::string AnimationDoorScript::SlotsProblem() const {
+    if (EnemyTag.size() <= kEnemySlots) return {};
+    return "AnimationDoorScript on " + gameObject().Path() + " lists " +
+           std::to_string(EnemyTag.size()) + " enemy groups but has room for " +
+           std::to_string(kEnemySlots) + "; groups after the " + std::to_string(kEnemySlots) +
+           "th are ignored: merge groups that share a tag or remove some";
+}
+
+void AnimationDoorScript::Require(Requirements& r) const {
+    r.Rule("at most 1000 EnemyTag groups", [&] { return SlotsProblem(); }, "EnemyTag");
+    const bool playerMoves = PlayerTag.OpenDoor || PlayerTag.CloseDoor;
+    r.Value("PlayerTag.PlayerTagStr", !playerMoves || !PlayerTag.PlayerTagStr.empty(), "empty",
+            "set when the player may open or close the door",
+            "no object carries an empty tag, so the player never reaches the door");
+    r.Value("DistancePlayer", !playerMoves || DistancePlayer > 0, "0",
+            "above 0 when the player may open or close the door",
+            "the player would have to stand inside the door to reach it");
+    r.Each("EnemyTag", EnemyTag, [](const EnemyTagClass& g, Requirements& e) {
+        e.NotEmpty("EnemyTagStr", g.EnemyTagStr,
+                   "no object carries an empty tag, so the group never opens the door");
+    });
+    const bool enemiesOpen = std::any_of(EnemyTag.begin(), EnemyTag.end(),
+                                         [](const EnemyTagClass& g) { return g.OpenDoor; });
+    r.Value("DistanceEnemy", !enemiesOpen || DistanceEnemy > 0, "0",
+            "above 0 when an enemy group opens the door",
+            "an enemy would have to stand inside the door to open it");
+    r.Rule("an Animation holding _Animation.OpenAnimation and _Animation.CloseAnimation, an "
+           "AudioSource and a BoxCollider on its object, and both Audio clips set",
+           [&] { return PartsProblem(); });
 }
 
 std::string AnimationDoorScript::PartsProblem() const {

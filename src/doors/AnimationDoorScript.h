@@ -89,9 +89,11 @@ private:
     bool CheckParts();
     // The runtime's "will not move" text when a part is missing, or nothing.
     std::string PartsProblem() const;
+    // The start-up error of a door with more enemy groups than it has room for, or nothing.
+    std::string SlotsProblem() const;
 
 public:
-    void SelfCheck(std::vector<std::string>& problems) const override;
+    void Require(Requirements& r) const override;
 
 private:
     void TraceState(const char* state);

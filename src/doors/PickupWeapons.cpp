@@ -1,6 +1,7 @@
 // The pickup step: show, hide, wait, remove.
 #include "doors/PickupWeapons.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -25,8 +26,8 @@ std::string PickupWeapons::WeaponsProblem() const {
            " unset or already removed; set both weapon objects";
 }
 
-void PickupWeapons::SelfCheck(std::vector<std::string>& problems) const {
-    if (std::string problem = WeaponsProblem(); !problem.empty()) problems.push_back(problem);
+void PickupWeapons::Require(Requirements& r) const {
+    r.Rule("weapon and weapon1 both set", [&] { return WeaponsProblem(); });
 }
 
 Step PickupWeapons::PickupWeapon() {

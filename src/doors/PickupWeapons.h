@@ -18,7 +18,7 @@ public:
     const OpTable& Ops() const override;
 
     virtual Step PickupWeapon();
-    void SelfCheck(std::vector<std::string>& problems) const override;
+    void Require(Requirements& r) const override;
     // The warning a pickup without both weapon objects gives, or nothing.
     std::string WeaponsProblem() const;
 };

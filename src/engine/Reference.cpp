@@ -4,6 +4,7 @@
 #include "host/Assets.h"
 #include "host/Ops.h"
 #include "host/Registry.h"
+#include "host/Requirements.h"
 #include "host/Settings.h"
 
 #include <cstdio>
@@ -213,6 +214,9 @@ json DescribeComponent(const Registry& registry, const std::string& type) {
         if (arg.rfind("an ", 0) == 0) arg.erase(0, 3);
         out["ops"].push_back({{"name", op.name}, {"arg", arg}});
     }
+    Requirements needs(*c);
+    c->Require(needs);
+    if (!needs.summaries().empty()) out["needs"] = needs.summaries();
     return out;
 }
 

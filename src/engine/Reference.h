@@ -13,7 +13,8 @@ class Registry;
 
 // One class: {"type", "settings": [setting...], "ops": [{"name", "arg"}...]}. A setting is
 // {"name", "type", "default"?, "text"?, "unit"?, "min"?, "max"?, "choices"?, "asset"?,
-// "target"?, "fields"? (a record's), "element"? (a list's)}.
+// "target"?, "fields"? (a record's), "element"? (a list's)}; "needs" lists what the class's
+// requirement rules ask of its object and its values.
 nlohmann::json DescribeComponent(const Registry& registry, const std::string& type);
 // Every class, by name.
 nlohmann::json DescribeComponents(const Registry& registry);

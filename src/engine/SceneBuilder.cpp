@@ -1,6 +1,7 @@
 // Object trees from JSON.
 #include "engine/SceneBuilder.h"
 
+#include "host/Requirements.h"
 #include "host/Suggest.h"
 
 #include <algorithm>
@@ -27,12 +28,14 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
     world_.BeginLoad();
     pending_.clear();
     built_.clear();
+    loaded_.clear();
     for (size_t i = 0; i < objects.size(); ++i)
         if (GameObject* o =
                 BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
             roots.push_back(o);
     ResolveHandles(nullptr, file, diag);
     if (!awaken) RunSelfChecks(roots, diag);
+    else if (diag.Count() == before) LogValueProblems();
     if (diag.Count() != before || !awaken) {
         for (GameObject* r : roots)
             world_.DestroyImmediate(*r);
@@ -53,6 +56,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     world_.BeginLoad();
     pending_.clear();
     built_.clear();
+    loaded_.clear();
     expanding_.assign(1, &t);
     GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
     expanding_.clear();
@@ -69,6 +73,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     }
     ResolveHandles(root, t.file, diag);
     if (!awaken && root) RunSelfChecks({root}, diag);
+    else if (root && diag.Count() == before) LogValueProblems();
     if (diag.Count() != before || !awaken) {
         if (root) world_.DestroyImmediate(*root);
         world_.EndLoad();
@@ -212,7 +217,10 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
         reader.SetSceneNames(scenes_);
         c->Visit(reader);
         reader.ReportUnknown(c->TypeName(), {"type", "enabled"});
-        if (scenes_) built_.push_back({c.get(), file, cpath});
+        if (scenes_)
+            built_.push_back({c.get(), file, cpath});
+        else
+            loaded_.push_back(c.get());
         obj.AddComponent(std::move(c));
     }
     const json children = j.value("children", json::array());
@@ -239,15 +247,20 @@ static std::vector<std::string> ObjectPaths(World& world, GameObject* instanceRo
 }
 
 void SceneBuilder::RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag) {
-    std::vector<std::string> problems;
-    for (const Built& b : built_) {
-        problems.clear();
-        b.component->SelfCheck(problems);
-        for (std::string& p : problems)
-            diag.Add(b.file, b.path, std::move(p));
-    }
+    for (const Built& b : built_)
+        for (Requirements::Problem& p : RequirementProblems(*b.component))
+            diag.Add(b.file, b.path + p.setting, std::move(p.text));
     built_.clear();
     if (inspect_) inspect_(roots);
+}
+
+// Values that cannot work are logged once per text as the tree loads; rules on parts are the
+// components' own to report when they look for them.
+void SceneBuilder::LogValueProblems() {
+    for (const Component* c : loaded_)
+        for (Requirements::Problem& p : RequirementProblems(*c))
+            if (p.value && logged_.insert(p.text).second) c->LogWarning(p.text);
+    loaded_.clear();
 }
 
 void SceneBuilder::ResolveHandles(GameObject* instanceRoot, const std::string& file,

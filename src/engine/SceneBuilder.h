@@ -38,6 +38,7 @@ private:
                             int depth);
     void ResolveHandles(GameObject* instanceRoot, const std::string& file, Diagnostics& diag);
     void RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag);
+    void LogValueProblems();
 
     World& world_;
     const Registry& registry_;
@@ -49,6 +50,8 @@ private:
         std::string file, path;
     };
     std::vector<Built> built_; // components of the tree being checked, with their entries
+    std::vector<const Component*> loaded_; // components of the tree being loaded to play
+    std::set<std::string> logged_;         // value problems already in the log
     const std::vector<std::string>* scenes_ = nullptr;
     std::function<void(const std::vector<GameObject*>&)> inspect_;
 };

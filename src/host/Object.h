@@ -21,6 +21,7 @@ class World;
 class GameObject;
 class Component;
 class Collider;
+class Requirements;
 struct Collision;
 
 enum class Space { World, Self };
@@ -122,10 +123,10 @@ public:
     virtual void Visit(SettingsVisitor&) {}
     // The named operations this class answers.
     virtual const OpTable& Ops() const;
-    // What this component needs of its object, its children and its settings to work, checked
-    // without playing: each problem is added as the text the component logs at run time.
-    // `gloam check` calls it on the built, unawakened tree.
-    virtual void SelfCheck(std::vector<std::string>& problems) const { (void)problems; }
+    // What this component needs of its object, its children and its settings to work, declared
+    // as rules (host/Requirements.h): `gloam check` runs them on the built, unawakened tree and
+    // the component reference lists them.
+    virtual void Require(Requirements&) const {}
 
     // Lifecycle, called by the world. Awake at creation; OnEnable when the component becomes
     // enabled on an active object; Start just before its first Update; Update each frame;

@@ -1,6 +1,7 @@
 // Label localisation from Talkwork's text tables, with its four warnings in order.
 #include "settings/LocalizeWidgetLabel.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/talkwork/Localization.h"
 #include "kits/talkwork/TalkworkController.h"
@@ -29,8 +30,9 @@ std::string LocalizeWidgetLabel::LabelProblem() const {
     return "LocalizeWidgetLabel did not find a WidgetLabel on SceneObject " + gameObject().name();
 }
 
-void LocalizeWidgetLabel::SelfCheck(std::vector<std::string>& problems) const {
-    if (!GetComponent<widget::WidgetLabel>()) problems.push_back(LabelProblem());
+void LocalizeWidgetLabel::Require(Requirements& r) const {
+    r.Rule("a WidgetLabel on its object",
+           [&] { return GetComponent<widget::WidgetLabel>() ? std::string() : LabelProblem(); });
 }
 
 void LocalizeWidgetLabel::LocalizeText() {

@@ -29,7 +29,7 @@ public:
     // Sets the label from the table in the current language; does nothing before the first
     // start. Every problem is a warning that leaves the label as it was.
     void LocalizeText();
-    void SelfCheck(std::vector<std::string>& problems) const override;
+    void Require(Requirements& r) const override;
 
 private:
     std::string LabelProblem() const;

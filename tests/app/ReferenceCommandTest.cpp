@@ -1,6 +1,10 @@
 // The component reference: read from the registry, so the kept docs/components.md matches it.
 #include "CommandSupport.h"
+#include "Components.h"
+#include "engine/Reference.h"
+#include "host/Registry.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -44,4 +48,30 @@ TEST(ComponentReference, TheKeptDocsMatchTheRegistry) {
     EXPECT_NE(fresh.find("| `DistancePlayer` |"), std::string::npos);
     EXPECT_TRUE(fresh == ReadFile(std::string(GLOAM_SOURCE_DIR) + "/docs/components.md"))
         << "docs/components.md is stale: run `cmake --build build --target docs`";
+}
+
+// A guard for settings yet to come: each one registered, nested ones included, says what it
+// does, so the reference and the editors' hover texts never show a bare name.
+TEST(ComponentReference, EveryRegisteredSettingHasADescription) {
+    std::vector<std::string> bare;
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& s, const std::string& name) {
+            if (s.value("text", "").empty()) bare.push_back(name);
+            if (s.contains("fields"))
+                for (const auto& f : s["fields"])
+                    walk(f, name + "." + f["name"].get<std::string>());
+            if (s.contains("element") && s["element"].contains("fields"))
+                for (const auto& f : s["element"]["fields"])
+                    walk(f, name + "[]." + f["name"].get<std::string>());
+        };
+    for (const auto& c : gloam::DescribeComponents(gloam::GameRegistry()))
+        for (const auto& s : c["settings"])
+            walk(s, c["type"].get<std::string>() + "." + s["name"].get<std::string>());
+    EXPECT_TRUE(bare.empty()) << "settings without a description (give one in Visit):\n"
+                              << [&] {
+                                     std::string out;
+                                     for (const auto& b : bare)
+                                         out += "  " + b + "\n";
+                                     return out;
+                                 }();
 }

@@ -1,0 +1,91 @@
+// Requirement rules: their summaries for the reference and their texts for check and log.
+#include "host/Requirements.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace gloam {
+
+namespace {
+std::string Num(double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", d);
+    return buf;
+}
+} // namespace
+
+std::string Requirements::Who() const {
+    return std::string(owner_.TypeName()) + " on " + owner_.gameObject().Path();
+}
+
+void Requirements::Summary(std::string s) {
+    if (std::find(summaries_->begin(), summaries_->end(), s) == summaries_->end())
+        summaries_->push_back(std::move(s));
+}
+
+std::string Requirements::Name(std::string_view setting) const {
+    if (prefix_.empty()) return std::string(setting);
+    return prefix_ + "." + std::string(setting);
+}
+
+std::string Requirements::Path(std::string_view setting) const {
+    const std::string name = setting.empty() ? prefix_ : Name(setting);
+    std::string out;
+    for (char c : name) {
+        if (c == '.' || c == '[')
+            out += '/';
+        else if (c != ']')
+            out += c;
+    }
+    return out.empty() ? out : "/" + out;
+}
+
+void Requirements::Fail(std::string_view setting, std::string text) {
+    problems_->push_back({Path(setting), std::move(text), true});
+}
+
+void Requirements::Value(std::string_view setting, bool ok, std::string_view shown,
+                         std::string_view need, std::string_view why) {
+    if (!checking()) return Summary(Name(setting) + " " + std::string(need));
+    if (ok) return;
+    Fail(setting, Who() + ": " + Name(setting) + " is " + std::string(shown) + " but must be " +
+                      std::string(need) + " (" + std::string(why) + ")");
+}
+
+void Requirements::Above(std::string_view setting, double value, double low,
+                         std::string_view why) {
+    Value(setting, value > low, Num(value), "above " + Num(low), why);
+}
+
+void Requirements::AtLeast(std::string_view setting, double value, double low,
+                           std::string_view why) {
+    Value(setting, value >= low, Num(value), "at least " + Num(low), why);
+}
+
+void Requirements::Within(std::string_view setting, double value, double low, double high,
+                          std::string_view why) {
+    Value(setting, value >= low && value <= high, Num(value),
+          "from " + Num(low) + " to " + Num(high), why);
+}
+
+void Requirements::Ordered(std::string_view lowName, double low, std::string_view highName,
+                           double high, std::string_view why) {
+    if (!checking()) return Summary(Name(lowName) + " <= " + Name(highName));
+    if (low <= high) return;
+    Fail(lowName, Who() + ": " + Name(lowName) + " (" + Num(low) + ") is above " +
+                      Name(highName) + " (" + Num(high) + ") (" + std::string(why) + ")");
+}
+
+void Requirements::NotEmpty(std::string_view setting, std::string_view value,
+                            std::string_view why) {
+    Value(setting, !value.empty(), "empty", "set", why);
+}
+
+std::vector<Requirements::Problem> RequirementProblems(const Component& c) {
+    std::vector<Requirements::Problem> problems;
+    Requirements r(c, problems);
+    c.Require(r);
+    return problems;
+}
+
+} // namespace gloam
