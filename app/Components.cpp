@@ -54,6 +54,25 @@ void RegisterAllComponents(Registry& r) {
     RegisterDialogueComponents(r);
 }
 
+ContentNames GameContentNames(const Game& game) {
+    ContentNames names;
+    auto& conversations = names["conversation"];
+    auto& actors = names["actor"];
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Database) continue;
+        const auto* db = static_cast<const PlainAsset*>(a);
+        if (db->file.empty()) continue;
+        const auto loaded = talkwork::LoadDialogueDatabase(game.dir(), db->file);
+        if (!loaded) continue;
+        for (const nlohmann::json& c : loaded.database->conversations)
+            if (c.is_object() && c.contains("title") && c["title"].is_string())
+                conversations.push_back(c["title"].get<std::string>());
+        for (const auto& actor : loaded.database->actors)
+            actors.push_back(actor.name);
+    }
+    return names;
+}
+
 void RunContentChecks(const Game& game, Diagnostics& diag) {
     // Dialogue databases: each game.json entry names a file that reads without a problem.
     for (const Asset* a : game.assets().All()) {

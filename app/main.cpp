@@ -202,12 +202,14 @@ int Check(const std::string& gameDir, const std::string& inputFile) {
     game.Load(gameDir, diag);
     Nameable names;
     auto inspect = [&names](const std::vector<GameObject*>& roots) { names.Add(roots); };
+    const ContentNames content = GameContentNames(game);
     for (const std::string& s : game.sceneNames())
-        Engine::CheckScene(game, registry, s, diag, inspect);
+        Engine::CheckScene(game, registry, s, diag, inspect, &content);
     int templates = 0;
     for (const Asset* a : game.assets().All())
         if (a->kind == AssetKind::Template) {
-            Engine::CheckTemplate(game, registry, *static_cast<const Template*>(a), diag, inspect);
+            Engine::CheckTemplate(game, registry, *static_cast<const Template*>(a), diag, inspect,
+                                  &content);
             ++templates;
         }
     RunContentChecks(game, diag);

@@ -16,6 +16,7 @@ public:
     std::string tavexMesssage = "Damage";
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     void Start() override;
 

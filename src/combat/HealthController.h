@@ -10,7 +10,10 @@ class HealthController : public Behaviour {
 public:
     float health = 20;
 
-    void Visit(SettingsVisitor& v) override { v("health", health); }
+    void Visit(SettingsVisitor& v) override {
+        v("health", health, {"hit points, lowered by each damage message's amount"});
+    }
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // The damage message's amount form; there is no record form.

@@ -2,6 +2,7 @@
 // or the bullet removed once its sound has ended.
 #include "combat/HitscanBullet.h"
 
+#include "host/Requirements.h"
 #include "kits/shooter/DecalManager.h"
 #include "kits/shooter/ObjectPool.h"
 #include "kits/shooter/ShooterLayers.h"
@@ -16,27 +17,46 @@ static TraceValue Vec(const Vec3& v) {
 }
 
 void HitscanBullet::Visit(SettingsVisitor& v) {
-    v("Range", Range);
-    v("Force", Force);
-    v("Damage", Damage);
-    v("DamageMethodName", DamageMethodName);
-    v("m_StoneTemplate", m_StoneTemplate);
-    v("m_MetallTemplate", m_MetallTemplate);
-    v("m_BloodTemplate", m_BloodTemplate);
-    v("m_DefaultTemplate", m_DefaultTemplate);
-    v("m_ImpactSounds", m_ImpactSounds);
-    v("SoundImpactPitch", SoundImpactPitch);
-    v("NoDecalOnTheseLayers", NoDecalOnTheseLayers);
+    v("Range", Range, {"longest distance the ray travels", "m"});
+    v("Force", Force, {"strength of the push given to a loose rigid body that is hit"});
+    v("Damage", Damage, {"damage amount carried by the damage message"});
+    v("DamageMethodName", DamageMethodName, {"name of the damage message sent to what is hit"});
+    v("m_StoneTemplate", m_StoneTemplate, {"impact effect for surfaces tagged \"Stone\""});
+    v("m_MetallTemplate", m_MetallTemplate, {"impact effect for surfaces tagged \"Metall\""});
+    v("m_BloodTemplate", m_BloodTemplate,
+      {"impact effect for surfaces tagged \"Enemy\" or \"Monster\""});
+    v("m_DefaultTemplate", m_DefaultTemplate, {"impact effect for every other non-empty tag"});
+    v("m_ImpactSounds", m_ImpactSounds, {"one of them, drawn at random, plays at a hit"});
+    v("SoundImpactPitch", SoundImpactPitch,
+      {"the impact sound's pitch is drawn between x and y (times the time scale)"});
+    v("NoDecalOnTheseLayers", NoDecalOnTheseLayers,
+      {"layers (0 to 31) of hit objects that get no impact mark"});
+}
+
+std::string HitscanBullet::AudioProblem() const {
+    if (GetComponent<AudioSource>()) return {};
+    return std::string(TypeName()) + " on " + gameObject().Path() +
+           " has no AudioSource: it plays no impact sound and is removed without waiting for one; "
+           "add an AudioSource to the bullet template";
+}
+
+void HitscanBullet::Require(Requirements& r) const {
+    r.Reported("an AudioSource on its object", [&] { return AudioProblem(); });
+    r.Above("Range", Range, 0, "the ray has no length and every shot misses");
+    r.NotEmpty("DamageMethodName", DamageMethodName, "no component answers a nameless message");
+    r.Ordered("SoundImpactPitch.x", SoundImpactPitch.x, "SoundImpactPitch.y", SoundImpactPitch.y,
+              "the pitch is drawn between x and y");
+    r.AtLeast("SoundImpactPitch.x", SoundImpactPitch.x, 0, "a negative pitch plays nothing");
+    for (size_t i = 0; i < NoDecalOnTheseLayers.size(); ++i)
+        r.Within("NoDecalOnTheseLayers[" + std::to_string(i) + "]", NoDecalOnTheseLayers[i], 0, 31,
+                 "no object is on a layer past 31");
 }
 
 void HitscanBullet::Awake() {
     m_Transform = &transform();
     m_Renderer = GetComponent<Renderer>();
     m_Audio = GetComponent<AudioSource>();
-    if (!m_Audio)
-        LogWarning(std::string(TypeName()) + " on " + gameObject().Path() +
-                   " has no AudioSource: it plays no impact sound and is removed without waiting "
-                   "for one; add an AudioSource to the bullet template");
+    if (std::string problem = AudioProblem(); !problem.empty()) LogWarning(problem);
 }
 
 void HitscanBullet::Start() {

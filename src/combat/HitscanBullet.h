@@ -30,6 +30,7 @@ public:
     std::vector<uint32_t> NoDecalOnTheseLayers;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Awake() override;
     void Start() override;
     void OnEnable() override;
@@ -55,6 +56,8 @@ protected:
     bool m_Initialized = false;
 
 private:
+    // The warning of a bullet without its audio source, or nothing.
+    std::string AudioProblem() const;
     const Template* EffectFor(const std::string& tag) const;
     // The kit's services, found once per bullet object (which the pool reuses).
     DecalManager& Decals();

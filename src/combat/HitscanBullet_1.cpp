@@ -2,6 +2,7 @@
 #include "combat/HitscanBullet_1.h"
 
 #include "host/Camera.h"
+#include "host/Requirements.h"
 #include "kits/shooter/ShooterLayers.h"
 
 namespace gloam {
@@ -9,6 +10,18 @@ namespace gloam {
 void HitscanBullet_1::Visit(SettingsVisitor& v) {
     HitscanBullet::Visit(v);
     v("IgnoreLocalPlayer", IgnoreLocalPlayer, {"the ray passes through the local player's layer"});
+}
+
+void HitscanBullet_1::Require(Requirements& r) const {
+    HitscanBullet::Require(r);
+    r.Rule(
+        "a Renderer on its object when NoDecalOnTheseLayers is set",
+        [&] {
+            if (NoDecalOnTheseLayers.empty() || GetComponent<Renderer>()) return std::string();
+            return r.Who() + " lists NoDecalOnTheseLayers but has no Renderer to hide there; add "
+                             "a Renderer to the bullet template or empty the list";
+        },
+        "NoDecalOnTheseLayers");
 }
 
 const OpTable& HitscanBullet_1::Ops() const {

@@ -12,6 +12,7 @@ public:
     bool IgnoreLocalPlayer = true;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // Fired from under the main camera's root: pass through the local player. Never clears

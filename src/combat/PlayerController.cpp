@@ -1,6 +1,7 @@
 // The short ray and its "SetParameter" message.
 #include "combat/PlayerController.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -9,6 +10,11 @@ void PlayerController::Visit(SettingsVisitor& v) {
     v("parameter", parameter, {"parameter name sent with \"SetParameter\""});
     v("damageDistance", damageDistance, {"length of the ray, in world units", "m"});
     v("mask", mask, {"layers the ray can hit"});
+}
+
+void PlayerController::Require(Requirements& r) const {
+    r.NotEmpty("parameter", parameter, "\"SetParameter\" names the parameter it sets");
+    r.Above("damageDistance", damageDistance, 0, "the ray has no length and hits nothing");
 }
 
 const OpTable& PlayerController::Ops() const {

@@ -16,6 +16,7 @@ public:
     ::gloam::LayerMask mask;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     void SendDamage(int damage);

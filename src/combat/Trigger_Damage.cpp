@@ -1,6 +1,7 @@
 // The damage zone's layer test, amount, pain sound and message.
 #include "combat/Trigger_Damage.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -15,6 +16,20 @@ void Trigger_Damage::Visit(SettingsVisitor& v) {
     v("SoundDamagePitch", SoundDamagePitch, {"pitch range of the pain sound"});
     v("ignoreMask", ignoreMask,
       {"colliders whose scene object is on one of these layers are never hurt"});
+}
+
+void Trigger_Damage::Require(Requirements& r) const {
+    r.Ordered("DamageLow", DamageLow, "DamageHigh", DamageHigh,
+              "each amount is drawn between them");
+    r.NotEmpty("DamageMethodName", DamageMethodName, "no component answers a nameless message");
+    r.Ordered("SoundDamagePitch.x", SoundDamagePitch.x, "SoundDamagePitch.y", SoundDamagePitch.y,
+              "the pitch is drawn between x and y");
+    r.Rule("a trigger collider on its object", [&] {
+        for (const Collider* c : gameObject().GetComponents<Collider>())
+            if (c->isTrigger) return std::string();
+        return r.Who() + " has no trigger collider on its object, so nothing enters it; add a "
+                         "collider with isTrigger";
+    });
 }
 
 void Trigger_Damage::Start() {

@@ -22,6 +22,7 @@ public:
     ::gloam::LayerMask ignoreMask;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerStay(Collider& other) override;

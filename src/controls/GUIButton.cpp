@@ -3,6 +3,7 @@
 
 #include "controls/ButtonFactory.h"
 #include "host/GUITexture.h"
+#include "host/Requirements.h"
 
 namespace gloam {
 
@@ -14,14 +15,21 @@ void GUIButton::Visit(SettingsVisitor& v) {
        "input button of the same name"});
 }
 
+std::string GUIButton::PictureProblem() const {
+    if (GetComponent<GUITexture>()) return {};
+    return "GUIButton on " + gameObject().Path() +
+           " has no GUITexture on its object; add one to give the button its screen rectangle";
+}
+
+void GUIButton::Require(Requirements& r) const {
+    r.Reported("a GUITexture on its object", [&] { return PictureProblem(); });
+    r.NotEmpty("buttonName", buttonName, "the touch-input layer names every virtual button");
+}
+
 void GUIButton::OnEnable() {
     m_Button = ButtonFactory::GetPlatformSpecificButtonImplementation();
     const GUITexture* picture = GetComponent<GUITexture>();
-    if (!picture) {
-        LogWarning("GUIButton on " + gameObject().Path() +
-                   " has no GUITexture on its object; add one to give the button its screen "
-                   "rectangle");
-    }
+    if (std::string problem = PictureProblem(); !problem.empty()) LogWarning(problem);
     m_Button->Enable(world(), buttonName, pairedWithInputManager,
                      picture ? picture->GetScreenRect() : Rect{});
 }

@@ -14,11 +14,14 @@ public:
     bool pairedWithInputManager = false; // also press the engine's button of the same name
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
 
 private:
+    // The warning of a button without its picture, or nothing.
+    std::string PictureProblem() const;
     std::unique_ptr<AbstractButton> m_Button;
 };
 

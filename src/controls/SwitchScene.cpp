@@ -15,7 +15,9 @@ void SwitchScene::Entry::Visit(SettingsVisitor& v) {
 
 void SwitchScene::Visit(SettingsVisitor& v) {
     v("scenes", scenes, {"the scenes to step through, in order"});
+    v.Describe({"picture of the button that steps back; none: a text arrow"});
     v.AssetField("left", left, AssetKind::Texture);
+    v.Describe({"picture of the button that steps on; none: a text arrow"});
     v.AssetField("right", right, AssetKind::Texture);
 }
 

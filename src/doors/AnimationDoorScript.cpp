@@ -88,7 +88,8 @@ std::string AnimationDoorScript::SlotsProblem() const {
 }
 
 void AnimationDoorScript::Require(Requirements& r) const {
-    r.Rule("at most 1000 EnemyTag groups", [&] { return SlotsProblem(); }, "EnemyTag");
+    r.Reported(
+        "at most 1000 EnemyTag groups", [&] { return SlotsProblem(); }, "EnemyTag");
     const bool playerMoves = PlayerTag.OpenDoor || PlayerTag.CloseDoor;
     r.Value("PlayerTag.PlayerTagStr", !playerMoves || !PlayerTag.PlayerTagStr.empty(), "empty",
             "set when the player may open or close the door",
@@ -105,9 +106,9 @@ void AnimationDoorScript::Require(Requirements& r) const {
     r.Value("DistanceEnemy", !enemiesOpen || DistanceEnemy > 0, "0",
             "above 0 when an enemy group opens the door",
             "an enemy would have to stand inside the door to open it");
-    r.Rule("an Animation holding _Animation.OpenAnimation and _Animation.CloseAnimation, an "
-           "AudioSource and a BoxCollider on its object, and both Audio clips set",
-           [&] { return PartsProblem(); });
+    r.Reported("an Animation holding _Animation.OpenAnimation and _Animation.CloseAnimation, an "
+               "AudioSource and a BoxCollider on its object, and both Audio clips set",
+               [&] { return PartsProblem(); });
 }
 
 std::string AnimationDoorScript::PartsProblem() const {

@@ -27,7 +27,7 @@ std::string PickupWeapons::WeaponsProblem() const {
 }
 
 void PickupWeapons::Require(Requirements& r) const {
-    r.Rule("weapon and weapon1 both set", [&] { return WeaponsProblem(); });
+    r.Reported("weapon and weapon1 both set", [&] { return WeaponsProblem(); });
 }
 
 Step PickupWeapons::PickupWeapon() {

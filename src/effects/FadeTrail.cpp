@@ -2,6 +2,8 @@
 // on a boundary is handled by both windows that meet there, the later one last.
 #include "effects/FadeTrail.h"
 
+#include "host/Requirements.h"
+
 namespace gloam {
 
 void FadeTrail::Visit(SettingsVisitor& v) {
@@ -11,6 +13,19 @@ void FadeTrail::Visit(SettingsVisitor& v) {
     v("fadeOutTime", fadeOutTime, {"length of the fade-out"});
 }
 
+std::string FadeTrail::TrailProblem() const {
+    if (GetComponent<TrailRenderer>()) return {};
+    return "FadeTrail on " + gameObject().Path() +
+           " has no TrailRenderer on its object, so it fades nothing; add one with a "
+           "\"_TintColor\" colour in its material";
+}
+
+void FadeTrail::Require(Requirements& r) const {
+    r.Reported("a TrailRenderer on its object", [&] { return TrailProblem(); });
+    r.AtLeast("stayTime", stayTime, 0, "a wait cannot run backwards");
+    r.AtLeast("fadeOutTime", fadeOutTime, 0, "a fade cannot run backwards");
+}
+
 void FadeTrail::SetAlpha(float a) {
     thisTrail->material().SetColor("_TintColor", Color{0.5f, 0.5f, 0.5f, a});
 }
@@ -18,9 +33,7 @@ void FadeTrail::SetAlpha(float a) {
 void FadeTrail::Start() {
     thisTrail = GetComponent<TrailRenderer>();
     if (!thisTrail) {
-        LogWarning("FadeTrail on " + gameObject().Path() +
-                   " has no TrailRenderer on its object, so it fades nothing; add one with a "
-                   "\"_TintColor\" colour in its material");
+        LogWarning(TrailProblem());
     } else {
         SetAlpha(1);
     }

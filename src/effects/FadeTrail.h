@@ -15,6 +15,9 @@ public:
     float fadeOutTime = 0.7f;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
+    // The warning of a fade without its trail, or nothing.
+    std::string TrailProblem() const;
     void Start() override;
     void Update() override;
 

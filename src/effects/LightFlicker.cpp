@@ -3,6 +3,7 @@
 #include "effects/LightFlicker.h"
 
 #include "host/Light.h"
+#include "host/Requirements.h"
 
 namespace gloam {
 
@@ -17,11 +18,26 @@ void LightFlicker::Visit(SettingsVisitor& v) {
       {"highest intensity given to the light when it is switched on"});
 }
 
+std::string LightFlicker::LightProblem() const {
+    if (GetComponent<Light>()) return {};
+    return "LightFlicker on " + gameObject().Path() +
+           " has no Light on its object, so nothing flickers; add a Light component";
+}
+
+void LightFlicker::Require(Requirements& r) const {
+    r.Reported("a Light on its object", [&] { return LightProblem(); });
+    r.Above("minFlickerSpeed", minFlickerSpeed, 0,
+            "an interval of no time never lets a frame pass");
+    r.Ordered("minFlickerSpeed", minFlickerSpeed, "maxFlickerSpeed", maxFlickerSpeed,
+              "each interval is drawn between them");
+    r.AtLeast("minLightIntensity", minLightIntensity, 0, "a light cannot be darker than none");
+    r.Ordered("minLightIntensity", minLightIntensity, "maxLightIntensity", maxLightIntensity,
+              "each intensity is drawn between them");
+}
+
 void LightFlicker::Start() {
     // The light is looked up at every switch; one missing at the start is worth a word.
-    if (!GetComponent<Light>())
-        LogWarning("LightFlicker on " + gameObject().Path() +
-                   " has no Light on its object, so nothing flickers; add a Light component");
+    if (std::string problem = LightProblem(); !problem.empty()) LogWarning(problem);
     StartStep(Flicker());
 }
 

@@ -15,6 +15,9 @@ public:
     float maxLightIntensity = 1;   // highest intensity when switched on
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
+    // The warning of a flicker without its light, or nothing.
+    std::string LightProblem() const;
     void Start() override;
 
 private:

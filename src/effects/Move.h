@@ -10,7 +10,9 @@ class Move : public Behaviour {
 public:
     Vec3 speed{0}; // scene units per second of game time, own axes
 
-    void Visit(SettingsVisitor& v) override { v("speed", speed); }
+    void Visit(SettingsVisitor& v) override {
+        v("speed", speed, {"velocity along the object's own axes", "m/s"});
+    }
     void Update() override;
 };
 

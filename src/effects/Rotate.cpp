@@ -11,6 +11,7 @@ void Rotate::Visit(SettingsVisitor& v) {
     v("rotationSpeed", rotationSpeed,
       {"angular speed about x, y and z in degrees per second of game time", "deg/s"});
     int s = static_cast<int>(space);
+    v.Describe({"World: about the world's axes; Self: about the object's own"});
     v.EnumField("space", s, kSpaces);
     space = static_cast<Space>(s);
 }

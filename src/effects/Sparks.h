@@ -11,7 +11,10 @@ class Sparks : public Behaviour {
 public:
     float LifeTime = 5.1f; // seconds of game time
 
-    void Visit(SettingsVisitor& v) override { v("LifeTime", LifeTime); }
+    void Visit(SettingsVisitor& v) override {
+        v("LifeTime", LifeTime, {"age at which the effect object is removed", "s"});
+    }
+    void Require(Requirements& r) const override;
     void Update() override;
 
 private:

@@ -164,22 +164,22 @@ void Engine::Frame(double dt) {
 }
 
 void Engine::CheckScene(const Game& game, const Registry& registry, std::string_view name,
-                        Diagnostics& diag, Inspect inspect) {
+                        Diagnostics& diag, Inspect inspect, const ContentNames* names) {
     const nlohmann::json* file = game.SceneFile(name);
     if (!file) return; // the parse problem is already reported
     World scratch;
     scratch.SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
-    builder.SetCheck(&game.sceneNames(), std::move(inspect));
+    builder.SetCheck(&game.sceneNames(), std::move(inspect), names);
     builder.Build((*file)["objects"], game.SceneFileName(name), "/objects", diag, nullptr, false);
 }
 
 void Engine::CheckTemplate(const Game& game, const Registry& registry, const Template& t,
-                           Diagnostics& diag, Inspect inspect) {
+                           Diagnostics& diag, Inspect inspect, const ContentNames* names) {
     World scratch;
     scratch.SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
-    builder.SetCheck(&game.sceneNames(), std::move(inspect));
+    builder.SetCheck(&game.sceneNames(), std::move(inspect), names);
     builder.Spawn(t, Vec3(0), Identity(), nullptr, diag, false);
 }
 

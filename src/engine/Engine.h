@@ -49,9 +49,11 @@ public:
     // self-checks; `inspect` sees the built tree before it goes.
     using Inspect = std::function<void(const std::vector<GameObject*>&)>;
     static void CheckScene(const Game& game, const Registry& registry, std::string_view name,
-                           Diagnostics& diag, Inspect inspect = {});
+                           Diagnostics& diag, Inspect inspect = {},
+                           const ContentNames* names = nullptr);
     static void CheckTemplate(const Game& game, const Registry& registry, const Template& t,
-                              Diagnostics& diag, Inspect inspect = {});
+                              Diagnostics& diag, Inspect inspect = {},
+                              const ContentNames* names = nullptr);
     // "Scene 'X' couldn't be loaded because it is not in the game's scene list", with who
     // asked for it and the closest names of the list.
     std::string UnknownSceneText(std::string_view name, const Component* requester) const;

@@ -34,8 +34,10 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
                 BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
             roots.push_back(o);
     ResolveHandles(nullptr, file, diag);
-    if (!awaken) RunSelfChecks(roots, diag);
-    else if (diag.Count() == before) LogValueProblems();
+    if (!awaken)
+        RunSelfChecks(roots, diag);
+    else if (diag.Count() == before)
+        LogValueProblems();
     if (diag.Count() != before || !awaken) {
         for (GameObject* r : roots)
             world_.DestroyImmediate(*r);
@@ -72,8 +74,10 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
             world_.trace().Emit("spawn", {{"obj", root->Path()}, {"template", t.name}});
     }
     ResolveHandles(root, t.file, diag);
-    if (!awaken && root) RunSelfChecks({root}, diag);
-    else if (root && diag.Count() == before) LogValueProblems();
+    if (!awaken && root)
+        RunSelfChecks({root}, diag);
+    else if (root && diag.Count() == before)
+        LogValueProblems();
     if (diag.Count() != before || !awaken) {
         if (root) world_.DestroyImmediate(*root);
         world_.EndLoad();
@@ -248,18 +252,18 @@ static std::vector<std::string> ObjectPaths(World& world, GameObject* instanceRo
 
 void SceneBuilder::RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag) {
     for (const Built& b : built_)
-        for (Requirements::Problem& p : RequirementProblems(*b.component))
+        for (Requirements::Problem& p : RequirementProblems(*b.component, names_))
             diag.Add(b.file, b.path + p.setting, std::move(p.text));
     built_.clear();
     if (inspect_) inspect_(roots);
 }
 
-// Values that cannot work are logged once per text as the tree loads; rules on parts are the
-// components' own to report when they look for them.
+// Problems no component reports itself (values that cannot work, mostly) are logged once per
+// text as the tree loads; the rest the components report when they meet them.
 void SceneBuilder::LogValueProblems() {
     for (const Component* c : loaded_)
         for (Requirements::Problem& p : RequirementProblems(*c))
-            if (p.value && logged_.insert(p.text).second) c->LogWarning(p.text);
+            if (p.atLoad && logged_.insert(p.text).second) c->LogWarning(p.text);
     loaded_.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/Diagnostics.h"
 #include "engine/JsonSettings.h"
 #include "host/Registry.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -26,10 +27,13 @@ public:
 
     // For checks: scene-name settings are tested against `scenes`, and each unawakened tree
     // runs its components' self-checks and is shown to `inspect` before it is removed.
+    // `names` are the content names the components' rules test texts against.
     void SetCheck(const std::vector<std::string>* scenes,
-                  std::function<void(const std::vector<GameObject*>&)> inspect = {}) {
+                  std::function<void(const std::vector<GameObject*>&)> inspect = {},
+                  const ContentNames* names = nullptr) {
         scenes_ = scenes;
         inspect_ = std::move(inspect);
+        names_ = names;
     }
 
 private:
@@ -53,6 +57,7 @@ private:
     std::vector<const Component*> loaded_; // components of the tree being loaded to play
     std::set<std::string> logged_;         // value problems already in the log
     const std::vector<std::string>* scenes_ = nullptr;
+    const ContentNames* names_ = nullptr;
     std::function<void(const std::vector<GameObject*>&)> inspect_;
 };
 

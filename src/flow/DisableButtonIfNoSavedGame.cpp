@@ -2,11 +2,16 @@
 #include "flow/DisableButtonIfNoSavedGame.h"
 
 #include "host/Button.h"
+#include "host/Requirements.h"
 
 namespace gloam {
 
 void DisableButtonIfNoSavedGame::Visit(SettingsVisitor& v) {
     v("savedGameName", savedGameName, {"preference key tested"});
+}
+
+void DisableButtonIfNoSavedGame::Require(Requirements& r) const {
+    r.NotEmpty("savedGameName", savedGameName, "the slot is the preference under this key");
 }
 
 void DisableButtonIfNoSavedGame::OnEnable() {

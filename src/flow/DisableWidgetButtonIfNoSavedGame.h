@@ -14,6 +14,7 @@ public:
     std::string savedGameName = "savedgame";
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void OnEnable() override;
 };
 

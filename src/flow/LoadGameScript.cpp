@@ -1,6 +1,7 @@
 // Resuming from the slot, through the level manager or in place.
 #include "flow/LoadGameScript.h"
 
+#include "host/Requirements.h"
 #include "kits/talkwork/LevelManager.h"
 
 namespace gloam {
@@ -9,6 +10,10 @@ void LoadGameScript::Visit(SettingsVisitor& v) {
     v("savedGameName", savedGameName, {"preference key of the slot"});
     v("loadOnStart", loadOnStart,
       {"resume the saved game as soon as the component is first started"});
+}
+
+void LoadGameScript::Require(Requirements& r) const {
+    r.NotEmpty("savedGameName", savedGameName, "the slot is the preference under this key");
 }
 
 const OpTable& LoadGameScript::Ops() const {

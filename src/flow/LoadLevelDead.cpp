@@ -1,11 +1,17 @@
 // The delayed load of the death screen.
 #include "flow/LoadLevelDead.h"
 
+#include "host/Requirements.h"
+
 namespace gloam {
 
 void LoadLevelDead::Visit(SettingsVisitor& v) {
     v("newSceneName", newSceneName, {"name of the scene to load"});
     v("loadDelay", loadDelay, {"seconds of game time to wait before loading"});
+}
+
+void LoadLevelDead::Require(Requirements& r) const {
+    r.AtLeast("loadDelay", loadDelay, 0, "a wait cannot run backwards");
 }
 
 void LoadLevelDead::Start() {

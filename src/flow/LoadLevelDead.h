@@ -15,6 +15,7 @@ public:
     float loadDelay = 0;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
 
 private:

@@ -14,6 +14,7 @@ public:
     SceneName newSceneName;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
 };
 

@@ -1,12 +1,18 @@
 // The delayed load on a click.
 #include "flow/LoadNewLevelOnClick.h"
 
+#include "host/Requirements.h"
+
 namespace gloam {
 
 void LoadNewLevelOnClick::Visit(SettingsVisitor& v) {
     v("newSceneName", newSceneName,
       {"name of the scene to load; when empty, the click loads nothing"});
     v("loadDelay", loadDelay, {"seconds of game time between the click and the load"});
+}
+
+void LoadNewLevelOnClick::Require(Requirements& r) const {
+    r.AtLeast("loadDelay", loadDelay, 0, "a wait cannot run backwards");
 }
 
 const OpTable& LoadNewLevelOnClick::Ops() const {

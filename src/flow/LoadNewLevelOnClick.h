@@ -15,6 +15,7 @@ public:
     float loadDelay = 0;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // Every click starts its own wait; two clicks start two loads.

@@ -1,6 +1,7 @@
 // The slot's text run as a script, a frame into the scene.
 #include "flow/LoadSavedData.h"
 
+#include "host/Requirements.h"
 #include "kits/talkwork/TalkworkController.h"
 
 namespace gloam {
@@ -10,6 +11,10 @@ void LoadSavedData::Visit(SettingsVisitor& v) {
     v("loadOnStart", loadOnStart,
       {"restore the variables one frame after the component is first started; when false the "
        "component does nothing on its own"});
+}
+
+void LoadSavedData::Require(Requirements& r) const {
+    r.NotEmpty("savedGameName", savedGameName, "the slot is the preference under this key");
 }
 
 const OpTable& LoadSavedData::Ops() const {

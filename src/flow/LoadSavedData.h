@@ -15,6 +15,7 @@ public:
     bool loadOnStart = false;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     void Start() override;
 

@@ -1,12 +1,17 @@
 // The automatic save, a second into the scene.
 #include "flow/SaveOnStart.h"
 
+#include "host/Requirements.h"
 #include "kits/talkwork/TalkworkController.h"
 
 namespace gloam {
 
 void SaveOnStart::Visit(SettingsVisitor& v) {
     v("savedGameName", savedGameName, {"preference key of the slot"});
+}
+
+void SaveOnStart::Require(Requirements& r) const {
+    r.NotEmpty("savedGameName", savedGameName, "the slot is the preference under this key");
 }
 
 const OpTable& SaveOnStart::Ops() const {

@@ -1,6 +1,7 @@
 // Audio source clock and trace lines.
 #include "host/Audio.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 #include <algorithm>
@@ -21,6 +22,21 @@ void AudioSource::Visit(SettingsVisitor& v) {
     v("mute", mute, {"silences the source while it keeps playing"});
     v("dopplerLevel", dopplerLevel, {"strength of the pitch shift from motion", "", 0, 5});
     v("spatialBlend", spatialBlend, {"0: flat, 1: fully positioned in 3D", "", 0, 1});
+}
+
+void AudioSource::Require(Requirements& r) const {
+    r.Within("volume", volume, 0, 1, "it is a factor of the clip's loudness");
+    r.Within("pitch", pitch, -3, 3, "the sound device plays no faster or slower");
+    r.Within("dopplerLevel", dopplerLevel, 0, 5, "it is a strength");
+    r.Within("spatialBlend", spatialBlend, 0, 1, "it blends flat and 3D sound");
+    r.Rule(
+        "clip set when playOnAwake",
+        [&] {
+            if (!playOnAwake || clip) return std::string();
+            return r.Who() +
+                   " plays on awake but has no clip; set its clip or turn playOnAwake off";
+        },
+        "clip");
 }
 
 double AudioSource::Clock() const {

@@ -19,6 +19,7 @@ public:
     float spatialBlend = 0;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void OnEnable() override;
     void OnDisable() override;
 

@@ -1,14 +1,40 @@
 // Bindings and the retained-UI button.
 #include "host/Button.h"
 
+#include "host/Requirements.h"
+#include "host/Suggest.h"
 #include "host/World.h"
 
 namespace gloam {
 
 void Binding::Visit(SettingsVisitor& v) {
-    v("target", target);
-    v("op", op);
-    v("arg", arg);
+    v("target", target, {"object whose components answer the operation; none: this object"});
+    v("op", op, {"operation to run, by name (see each component's operations)"});
+    v("arg", arg, {"argument passed as text; empty: none"});
+}
+
+void RequireBindings(Requirements& r, std::string_view list, const std::vector<Binding>& bindings,
+                     const Component& owner) {
+    r.Each(list, bindings, [&](const Binding& b, Requirements& e) {
+        e.NotEmpty("op", b.op, "a binding runs an operation by its name");
+        e.Reported(
+            "op answered by a component of target (or of this object)",
+            [&]() -> std::string {
+                if (b.op.empty()) return {};
+                const GameObject* target = b.target.Get();
+                const GameObject& t = target ? *target : owner.gameObject();
+                std::vector<std::string> names;
+                for (const auto& c : t.components())
+                    for (const Op& op : c->Ops().All()) {
+                        if (op.name == b.op) return {};
+                        names.push_back(op.name);
+                    }
+                return "Message '" + b.op + "' sent to " + t.Path() + " has no receiver (" +
+                       owner.TypeName() + " on " + owner.gameObject().Path() + ", " +
+                       std::string(list) + ")" + DidYouMean(b.op, names);
+            },
+            "op");
+    });
 }
 
 int Binding::Invoke(GameObject& self) const {
@@ -18,8 +44,12 @@ int Binding::Invoke(GameObject& self) const {
 }
 
 void Button::Visit(SettingsVisitor& v) {
-    v("interactable", interactable);
-    v("onClick", onClick);
+    v("interactable", interactable, {"a click runs the bindings only while this is on"});
+    v("onClick", onClick, {"operations run, in order, when the button is clicked"});
+}
+
+void Button::Require(Requirements& r) const {
+    RequireBindings(r, "onClick", onClick, *this);
 }
 
 bool Button::Click() {

@@ -21,6 +21,11 @@ struct Binding {
     int Invoke(GameObject& self) const;
 };
 
+// The rules of a list of bindings held by `owner`: each names an operation that a component
+// of its target (or of the owner's object) answers.
+void RequireBindings(Requirements& r, std::string_view list, const std::vector<Binding>& bindings,
+                     const Component& owner);
+
 // Anything the input script's `click` can press.
 class Clickable {
 public:
@@ -49,6 +54,7 @@ public:
     std::vector<Binding> onClick;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     bool Click() override;
 };
 

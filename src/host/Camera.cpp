@@ -1,6 +1,7 @@
 // Perspective mapping between world and screen.
 #include "host/Camera.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 #include <cmath>
@@ -11,6 +12,13 @@ void Camera::Visit(SettingsVisitor& v) {
     v("fieldOfView", fieldOfView, {"vertical field of view", "deg", 1, 179});
     v("nearClipPlane", nearClipPlane, {"nearest distance drawn", "m"});
     v("farClipPlane", farClipPlane, {"farthest distance drawn", "m"});
+}
+
+void Camera::Require(Requirements& r) const {
+    r.Within("fieldOfView", fieldOfView, 1, 179, "a view narrower or wider shows nothing");
+    r.Above("nearClipPlane", nearClipPlane, 0, "the view starts in front of the camera");
+    r.Ordered("nearClipPlane", nearClipPlane, "farClipPlane", farClipPlane,
+              "nothing lies between them to draw");
 }
 
 Camera* Camera::main(World& w) {

@@ -19,6 +19,7 @@ public:
     float farClipPlane = 1000;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
     // The first enabled camera on an active object tagged "MainCamera".
     static Camera* main(World& w);

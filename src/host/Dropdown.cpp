@@ -1,6 +1,7 @@
 // The retained-UI dropdown.
 #include "host/Dropdown.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 #include <algorithm>
@@ -8,14 +9,23 @@
 namespace gloam {
 
 void Dropdown::OptionData::Visit(SettingsVisitor& v) {
-    v("text", text);
+    v("text", text, {"the option's caption"});
 }
 
 void Dropdown::Visit(SettingsVisitor& v) {
-    v("options", options);
-    v("value", value);
-    v("interactable", interactable);
-    v("onValueChanged", onValueChanged);
+    v("options", options, {"the choices, in order"});
+    v("value", value, {"index, from 0, of the option selected at first"});
+    v("interactable", interactable, {"the player may change the selection only while this is on"});
+    v("onValueChanged", onValueChanged, {"operations run, in order, when the selection changes"});
+}
+
+void Dropdown::Require(Requirements& r) const {
+    r.Value("value", options.empty() || (value >= 0 && static_cast<size_t>(value) < options.size()),
+            std::to_string(value),
+            "an index of options, from 0 to " +
+                std::to_string(options.empty() ? 0 : options.size() - 1),
+            "no option would be selected");
+    RequireBindings(r, "onValueChanged", onValueChanged, *this);
 }
 
 const OpTable& Dropdown::Ops() const {

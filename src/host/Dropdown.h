@@ -27,6 +27,7 @@ public:
     std::vector<Binding> onValueChanged;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     void ClearOptions() { options.clear(); }

@@ -26,6 +26,7 @@ public:
     Rect pixelInset; // pixels, added to the object's viewport position
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     // Screen pixels, origin bottom left: the object's x and y times the screen size, plus
     // the inset.
     Rect GetScreenRect() const;

@@ -1,6 +1,7 @@
 // Light settings and their change lines in the trace.
 #include "host/Light.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -11,11 +12,18 @@ const std::span<const char* const> EnumNames(LightType) {
 }
 
 void Light::Visit(SettingsVisitor& v) {
-    v("lightType", type); // "type" names the component in a scene file
-    v("color", color);
-    v("intensity", intensity_);
-    v("range", range);
-    v("spotAngle", spotAngle);
+    // "type" names the component in a scene file.
+    v("lightType", type, {"Spot: a cone, Directional: parallel rays everywhere, Point: all ways"});
+    v("color", color, {"the light's colour"});
+    v("intensity", intensity_, {"brightness factor"});
+    v("range", range, {"how far a point or spot light reaches", "m"});
+    v("spotAngle", spotAngle, {"full angle of a spot light's cone", "deg", 1, 179});
+}
+
+void Light::Require(Requirements& r) const {
+    r.AtLeast("intensity", intensity_, 0, "a light cannot be darker than none");
+    r.Above("range", range, 0, "the light would reach nothing");
+    r.Within("spotAngle", spotAngle, 1, 179, "a cone narrower or wider lights nothing");
 }
 
 void Light::SetIntensity(float i) {

@@ -22,6 +22,7 @@ public:
     void SetIntensity(float i);
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void OnEnable() override;
     void OnDisable() override;
 

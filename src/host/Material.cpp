@@ -4,13 +4,14 @@
 namespace gloam {
 
 void MaterialColor::Visit(SettingsVisitor& v) {
-    v("name", name);
-    v("value", value);
+    v("name", name, {"the colour property, such as \"_TintColor\""});
+    v("value", value, {"its colour"});
 }
 
 void Material::Visit(SettingsVisitor& v) {
+    v.Describe({"the material of game.json the colours start from"});
     v.AssetField("asset", asset, AssetKind::Material);
-    v("colors", colors);
+    v("colors", colors, {"colour properties set on this object's copy of the material"});
 }
 
 bool Material::HasColor(std::string_view property) const {

@@ -1,6 +1,7 @@
 // Collider and rigid-body components: settings, and forwarding to the engine's physics.
 #include "host/Physics.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -44,15 +45,29 @@ void BoxCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
     v("size", size, {"box edge lengths along local x, y and z", "m"});
 }
+void BoxCollider::Require(Requirements& r) const {
+    const char* why = "a box cannot have a negative edge";
+    r.AtLeast("size.x", size.x, 0, why);
+    r.AtLeast("size.y", size.y, 0, why);
+    r.AtLeast("size.z", size.z, 0, why);
+}
 void SphereCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
     v("radius", radius, {"sphere or capsule radius", "m"});
+}
+void SphereCollider::Require(Requirements& r) const {
+    r.Above("radius", radius, 0, "a sphere without a radius touches nothing");
 }
 void CapsuleCollider::Visit(SettingsVisitor& v) {
     Collider::Visit(v);
     v("radius", radius, {"sphere or capsule radius", "m"});
     v("height", height, {"capsule length, end to end", "m"});
-    v("direction", direction);
+    v("direction", direction, {"the axis the capsule lies along: 0 = x, 1 = y, 2 = z", "", 0, 2});
+}
+void CapsuleCollider::Require(Requirements& r) const {
+    r.Above("radius", radius, 0, "a capsule without a radius touches nothing");
+    r.AtLeast("height", height, 0, "a capsule cannot be shorter than nothing");
+    r.Within("direction", direction, 0, 2, "it names the x, y or z axis");
 }
 
 void RigidbodyConstraints::Visit(SettingsVisitor& v) {
@@ -73,6 +88,13 @@ void RigidBody::Visit(SettingsVisitor& v) {
     v("maxAngularVelocity", maxAngularVelocity, {"top turning speed", "rad/s"});
     v("constraints", constraints, {"axes the body may not move or turn along"});
     v("velocity", initialVelocity, {"velocity at start", "m/s"});
+}
+void RigidBody::Require(Requirements& r) const {
+    r.Value("mass", isKinematic || mass > 0, Requirements::Shown(mass),
+            "above 0 unless isKinematic", "a body without mass cannot be pushed or fall");
+    r.AtLeast("drag", drag, 0, "negative damping speeds the body up without end");
+    r.AtLeast("angularDrag", angularDrag, 0, "negative damping spins the body up without end");
+    r.AtLeast("maxAngularVelocity", maxAngularVelocity, 0, "it is a top speed");
 }
 void RigidBody::OnEnable() {
     world().physics().BodyChanged(*this);

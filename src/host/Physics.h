@@ -42,12 +42,14 @@ class BoxCollider : public Collider {
     GLOAM_COMPONENT(BoxCollider)
     Vec3 size{1};
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 };
 
 class SphereCollider : public Collider {
     GLOAM_COMPONENT(SphereCollider)
     float radius = 0.5f;
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 };
 
 class CapsuleCollider : public Collider {
@@ -56,6 +58,7 @@ class CapsuleCollider : public Collider {
     float height = 2;
     int direction = 1; // axis: 0 = X, 1 = Y, 2 = Z
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 };
 
 struct RigidbodyConstraints {
@@ -78,6 +81,7 @@ public:
     Vec3 initialVelocity{0};
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -6,7 +6,7 @@
 namespace gloam {
 
 void Renderer::Visit(SettingsVisitor& v) {
-    v("color", color);
+    v("color", color, {"the colour the object is drawn in"});
 }
 
 void Renderer::OnEnable() {

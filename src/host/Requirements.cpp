@@ -1,18 +1,18 @@
 // Requirement rules: their summaries for the reference and their texts for check and log.
 #include "host/Requirements.h"
 
+#include "host/Suggest.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace gloam {
 
-namespace {
-std::string Num(double d) {
+std::string Requirements::Shown(double d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", d);
     return buf;
 }
-} // namespace
 
 std::string Requirements::Who() const {
     return std::string(owner_.TypeName()) + " on " + owner_.gameObject().Path();
@@ -52,28 +52,27 @@ void Requirements::Value(std::string_view setting, bool ok, std::string_view sho
                       std::string(need) + " (" + std::string(why) + ")");
 }
 
-void Requirements::Above(std::string_view setting, double value, double low,
-                         std::string_view why) {
-    Value(setting, value > low, Num(value), "above " + Num(low), why);
+void Requirements::Above(std::string_view setting, double value, double low, std::string_view why) {
+    Value(setting, value > low, Shown(value), "above " + Shown(low), why);
 }
 
 void Requirements::AtLeast(std::string_view setting, double value, double low,
                            std::string_view why) {
-    Value(setting, value >= low, Num(value), "at least " + Num(low), why);
+    Value(setting, value >= low, Shown(value), "at least " + Shown(low), why);
 }
 
 void Requirements::Within(std::string_view setting, double value, double low, double high,
                           std::string_view why) {
-    Value(setting, value >= low && value <= high, Num(value),
-          "from " + Num(low) + " to " + Num(high), why);
+    Value(setting, value >= low && value <= high, Shown(value),
+          "from " + Shown(low) + " to " + Shown(high), why);
 }
 
 void Requirements::Ordered(std::string_view lowName, double low, std::string_view highName,
                            double high, std::string_view why) {
     if (!checking()) return Summary(Name(lowName) + " <= " + Name(highName));
     if (low <= high) return;
-    Fail(lowName, Who() + ": " + Name(lowName) + " (" + Num(low) + ") is above " +
-                      Name(highName) + " (" + Num(high) + ") (" + std::string(why) + ")");
+    Fail(lowName, Who() + ": " + Name(lowName) + " (" + Shown(low) + ") is above " +
+                      Name(highName) + " (" + Shown(high) + ") (" + std::string(why) + ")");
 }
 
 void Requirements::NotEmpty(std::string_view setting, std::string_view value,
@@ -81,9 +80,21 @@ void Requirements::NotEmpty(std::string_view setting, std::string_view value,
     Value(setting, !value.empty(), "empty", "set", why);
 }
 
-std::vector<Requirements::Problem> RequirementProblems(const Component& c) {
+void Requirements::Known(std::string_view setting, std::string_view kind, const std::string& value,
+                         std::string_view summary, std::string_view text) {
+    if (!checking()) return Summary(Name(setting) + " " + std::string(summary));
+    if (!names_ || value.empty()) return;
+    auto it = names_->find(kind);
+    if (it == names_->end()) return;
+    for (const std::string& n : it->second)
+        if (n == value) return;
+    problems_->push_back({Path(setting), std::string(text) + DidYouMean(value, it->second), false});
+}
+
+std::vector<Requirements::Problem> RequirementProblems(const Component& c,
+                                                       const ContentNames* names) {
     std::vector<Requirements::Problem> problems;
-    Requirements r(c, problems);
+    Requirements r(c, problems, names);
     c.Require(r);
     return problems;
 }

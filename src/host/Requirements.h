@@ -6,36 +6,49 @@
 
 #include "host/Object.h"
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gloam {
+
+// Names of the game's content that components refer to by text, by kind ("conversation",
+// "actor"), known to `gloam check` only.
+using ContentNames = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 class Requirements {
 public:
     struct Problem {
         std::string setting; // a JSON path below the component ("/Audio/OpenAuido"), or empty
         std::string text;
-        bool value = false; // a value rule, which the engine logs when the scene loads
+        bool atLoad = false; // logged by the engine when the scene loads, not by the component
     };
 
     // Describing: only the summaries are kept; no rule is evaluated and `owner` needs no object.
     explicit Requirements(const Component& owner) : owner_(owner) {}
     // Checking: the failures collect in `problems`.
-    Requirements(const Component& owner, std::vector<Problem>& problems)
-        : owner_(owner), problems_(&problems) {}
+    Requirements(const Component& owner, std::vector<Problem>& problems,
+                 const ContentNames* names = nullptr)
+        : owner_(owner), problems_(&problems), names_(names) {}
 
     bool checking() const { return problems_ != nullptr; }
     const std::vector<std::string>& summaries() const { return *summaries_; }
 
     // A rule the component reports itself when it meets the fault (a part it looks up, an
     // object a handle must name, ...): `problem()` answers the text it logs, or "" when all
-    // is well. `setting` is where the fault lies, if one setting holds it.
-    template <class F> void Rule(std::string_view summary, F&& problem, std::string_view setting = {}) {
-        if (!checking()) return Summary(std::string(summary));
-        std::string text = problem();
-        if (!text.empty()) problems_->push_back({Path(setting), std::move(text), false});
+    // is well (or a list of texts, one per fault). `setting` is where the fault lies, if one
+    // setting holds it.
+    template <class F>
+    void Reported(std::string_view summary, F&& problem, std::string_view setting = {}) {
+        Add(summary, problem, setting, false);
+    }
+    // The same for a fault the component meets silently: the engine logs the text when the
+    // scene loads.
+    template <class F>
+    void Rule(std::string_view summary, F&& problem, std::string_view setting = {}) {
+        Add(summary, problem, setting, true);
     }
 
     // Values that cannot work, each named by its setting ("Range", "Audio.OpenAuido"; inside
@@ -48,6 +61,10 @@ public:
     void Ordered(std::string_view lowName, double low, std::string_view highName, double high,
                  std::string_view why);
     void NotEmpty(std::string_view setting, std::string_view value, std::string_view why);
+    // A text naming content of kind `kind` (see ContentNames): when the names are known, a
+    // name not among them is reported with `text` and the closest names.
+    void Known(std::string_view setting, std::string_view kind, const std::string& value,
+               std::string_view summary, std::string_view text);
     // Any other rule on values: `ok` for a working value, `need` what a working value is
     // ("a whole number of frames") and `shown` how the scene's value reads.
     void Value(std::string_view setting, bool ok, std::string_view shown, std::string_view need,
@@ -56,7 +73,8 @@ public:
     // The rules of each element of a list: `rules(element, requirements)` runs once per element
     // when checking (settings named relative to "List[i]") and once on a default element when
     // describing (as "List[]").
-    template <class T, class F> void Each(std::string_view list, const std::vector<T>& items, F&& rules) {
+    template <class T, class F>
+    void Each(std::string_view list, const std::vector<T>& items, F&& rules) {
         if (!checking()) {
             Requirements sub(*this, std::string(list) + "[]");
             const T fresh{};
@@ -71,12 +89,26 @@ public:
 
     // "AnimationDoorScript on /Door": how every text names its component.
     std::string Who() const;
+    // A number as an author writes it: 0.5, not 0.500000.
+    static std::string Shown(double d);
 
 private:
     Requirements(const Requirements& parent, std::string prefix)
-        : owner_(parent.owner_), problems_(parent.problems_), summaries_(parent.summaries_),
+        : owner_(parent.owner_), problems_(parent.problems_), names_(parent.names_),
+          summaries_(parent.summaries_),
           prefix_(parent.prefix_.empty() ? prefix : parent.prefix_ + "." + prefix) {}
     void Summary(std::string s);
+    template <class F>
+    void Add(std::string_view summary, F& problem, std::string_view setting, bool atLoad) {
+        if (!checking()) return Summary(std::string(summary));
+        auto found = problem();
+        if constexpr (std::is_same_v<decltype(found), std::vector<std::string>>) {
+            for (std::string& text : found)
+                problems_->push_back({Path(setting), std::move(text), atLoad});
+        } else if (!found.empty()) {
+            problems_->push_back({Path(setting), std::string(std::move(found)), atLoad});
+        }
+    }
     // "EnemyTag[2].EnemyTagStr" -> "/EnemyTag/2/EnemyTagStr", below the prefix.
     std::string Path(std::string_view setting) const;
     std::string Name(std::string_view setting) const;
@@ -84,12 +116,14 @@ private:
 
     const Component& owner_;
     std::vector<Problem>* problems_ = nullptr;
+    const ContentNames* names_ = nullptr;
     std::vector<std::string> own_;
     std::vector<std::string>* summaries_ = &own_;
     std::string prefix_;
 };
 
 // A component's problems as its rules find them, value rules included; empty when it is sound.
-std::vector<Requirements::Problem> RequirementProblems(const Component& c);
+std::vector<Requirements::Problem> RequirementProblems(const Component& c,
+                                                       const ContentNames* names = nullptr);
 
 } // namespace gloam

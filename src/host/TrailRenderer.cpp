@@ -1,6 +1,7 @@
 // Trail points, recorded at the end of each frame once everything has moved.
 #include "host/TrailRenderer.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -15,11 +16,19 @@ TrailRenderer::TrailRenderer() {
 
 void TrailRenderer::Visit(SettingsVisitor& v) {
     Renderer::Visit(v);
-    v("time", time);
-    v("startWidth", startWidth);
-    v("endWidth", endWidth);
-    v("minVertexDistance", minVertexDistance);
-    v("material", material_);
+    v("time", time, {"how long a point of the trail stays", "s"});
+    v("startWidth", startWidth, {"width at the newest point", "m"});
+    v("endWidth", endWidth, {"width at the oldest point", "m"});
+    v("minVertexDistance", minVertexDistance,
+      {"the object moves this far before the trail records a point", "m"});
+    v("material", material_, {"the trail's material and its colours"});
+}
+
+void TrailRenderer::Require(Requirements& r) const {
+    r.Above("time", time, 0, "points would vanish as they are made");
+    r.AtLeast("startWidth", startWidth, 0, "a trail cannot be narrower than none");
+    r.AtLeast("endWidth", endWidth, 0, "a trail cannot be narrower than none");
+    r.AtLeast("minVertexDistance", minVertexDistance, 0, "it is a distance");
 }
 
 void TrailRenderer::Update() {

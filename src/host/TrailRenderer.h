@@ -26,6 +26,7 @@ public:
 
     TrailRenderer();
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Update() override;
 
     // This renderer's own material instance.

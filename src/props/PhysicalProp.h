@@ -16,11 +16,14 @@ public:
     std::vector<const AudioClip*> m_BounceSounds;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Awake() override;
     void OnEnable() override;
     void OnCollisionEnter(const Collision& collision) override;
 
 protected:
+    // The warning of a prop without its body, or nothing.
+    std::string BodyProblem() const;
     // Step 3b of a hard contact: the bounce sound.
     virtual void BounceSound();
 

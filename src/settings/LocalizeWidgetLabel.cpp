@@ -9,6 +9,7 @@
 namespace gloam {
 
 void LocalizeWidgetLabel::Visit(SettingsVisitor& v) {
+    v.Describe({"the text table read; none: Talkwork's display settings' textTable"});
     v.AssetField("localizedTextTable", localizedTextTable, AssetKind::Lexicon);
 }
 
@@ -31,8 +32,9 @@ std::string LocalizeWidgetLabel::LabelProblem() const {
 }
 
 void LocalizeWidgetLabel::Require(Requirements& r) const {
-    r.Rule("a WidgetLabel on its object",
-           [&] { return GetComponent<widget::WidgetLabel>() ? std::string() : LabelProblem(); });
+    r.Reported("a WidgetLabel on its object", [&] {
+        return GetComponent<widget::WidgetLabel>() ? std::string() : LabelProblem();
+    });
 }
 
 void LocalizeWidgetLabel::LocalizeText() {

@@ -1,6 +1,7 @@
 // Health, the two forms of the damage message, and what each handler does on death.
 #include "kits/shooter/DamageHandler.h"
 
+#include "host/Requirements.h"
 #include "kits/shooter/ObjectPool.h"
 
 namespace gloam {
@@ -10,7 +11,12 @@ static const char* const kDamageTypeNames[] = {"Unspecified", "KillZone", "Fall"
 
 void DamageHandler::Visit(SettingsVisitor& v) {
     v("health", health, {"hit points; the object dies when they reach 0"});
-    v("onDeath", onDeath, {"what happens on death"});
+    v("onDeath", onDeath, {"operations run, in order, once, when health first reaches 0"});
+}
+
+void DamageHandler::Require(Requirements& r) const {
+    r.Above("health", health, 0, "the object dies at its first hit, however small");
+    RequireBindings(r, "onDeath", onDeath, *this);
 }
 
 const OpTable& DamageHandler::Ops() const {
@@ -60,6 +66,11 @@ void PlayerDamageHandler::Visit(SettingsVisitor& v) {
     v("deathDelay", deathDelay, {"wait before the death scene loads", "s"});
 }
 
+void PlayerDamageHandler::Require(Requirements& r) const {
+    DamageHandler::Require(r);
+    r.AtLeast("deathDelay", deathDelay, 0, "a wait cannot run backwards");
+}
+
 void PlayerDamageHandler::Die() {
     DamageHandler::Die();
     if (!deathScene.empty()) StartStep(LoadDeathScene());
@@ -74,6 +85,11 @@ void EnemyDamageHandler::Visit(SettingsVisitor& v) {
     DamageHandler::Visit(v);
     v("removeOnDeath", removeOnDeath, {"destroys the object when it dies"});
     v("removeDelay", removeDelay, {"wait before a dead object is destroyed", "s"});
+}
+
+void EnemyDamageHandler::Require(Requirements& r) const {
+    DamageHandler::Require(r);
+    r.AtLeast("removeDelay", removeDelay, 0, "a wait cannot run backwards");
 }
 
 void EnemyDamageHandler::Die() {

@@ -15,6 +15,7 @@ public:
     std::vector<Binding> onDeath; // operations run once, when health first reaches 0
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // The damage message: a number (the amount) or a damage record.
@@ -40,6 +41,7 @@ public:
     float deathDelay = 0; // seconds of game time between death and the load
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
 protected:
     void Die() override;
@@ -56,6 +58,7 @@ public:
     float removeDelay = 0; // seconds of game time
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
 protected:
     void Die() override;

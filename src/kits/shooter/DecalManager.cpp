@@ -1,6 +1,7 @@
 // Keeping, fading and removing impact marks.
 #include "kits/shooter/DecalManager.h"
 
+#include "host/Requirements.h"
 #include "kits/shooter/ObjectPool.h"
 #include "kits/shooter/ShooterKitObject.h"
 
@@ -11,6 +12,10 @@ namespace gloam {
 void DecalManager::Visit(SettingsVisitor& v) {
     v("maxDecals", maxDecals, {"decals kept at once; the oldest goes first"});
     v("fadeTime", fadeTime, {"time a decal takes to fade", "s"});
+}
+
+void DecalManager::Require(Requirements& r) const {
+    r.AtLeast("fadeTime", fadeTime, 0, "a fade cannot run backwards");
 }
 
 DecalManager& DecalManager::Of(World& world) {

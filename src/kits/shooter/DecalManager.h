@@ -16,6 +16,7 @@ public:
     float fadeTime = 1;      // seconds of game time a surplus mark takes to fade out
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Update() override;
 
     // The scene's decal manager, or a new one on the kit's object when the scene has none.

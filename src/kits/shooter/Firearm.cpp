@@ -2,6 +2,7 @@
 #include "kits/shooter/Firearm.h"
 
 #include "host/Audio.h"
+#include "host/Requirements.h"
 #include "kits/shooter/ObjectPool.h"
 
 namespace gloam {
@@ -21,6 +22,21 @@ void Firearm::Visit(SettingsVisitor& v) {
       {"the damage source is the weapon's hierarchy root, not the weapon"});
     v("fireSound", fireSound, {"played on each shot"});
     v("emptySound", emptySound, {"played on a shot with no ammo left"});
+}
+
+void Firearm::Require(Requirements& r) const {
+    r.Reported(
+        "bulletTemplate set",
+        [&] {
+            if (bulletTemplate) return std::string();
+            return "Firearm on " + gameObject().Path() +
+                   " has no bulletTemplate; set one of the game's templates in the scene";
+        },
+        "bulletTemplate");
+    r.Above("fireRate", fireRate, 0, "the weapon would never be ready to fire again");
+    r.AtLeast("projectilesPerShot", projectilesPerShot, 1, "a shot would send no bullet");
+    r.Within("spread", spread, 0, 180, "it is the largest turn of a projectile");
+    r.Above("projectileScale", projectileScale, 0, "a bullet of no size leaves no mark");
 }
 
 const OpTable& Firearm::Ops() const {

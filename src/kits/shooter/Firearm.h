@@ -29,6 +29,7 @@ public:
     const AudioClip* emptySound = nullptr;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     void Start() override;
     void Update() override;

@@ -1,6 +1,7 @@
 // The interactable base: settings, start-up, registration with the player, trigger entry.
 #include "kits/shooter/Interactable.h"
 
+#include "host/Requirements.h"
 #include "kits/shooter/PlayerEventHandler.h"
 
 #include <algorithm>
@@ -22,6 +23,11 @@ void Interactable::Visit(SettingsVisitor& v) {
     v.AssetField("crosshair", crosshair, AssetKind::Texture);
     v("promptText", promptText, {"text shown while it can be used"});
     v("promptDelay", promptDelay, {"time aimed at before the prompt shows", "s"});
+}
+
+void Interactable::Require(Requirements& r) const {
+    r.AtLeast("interactDistance", interactDistance, 0, "0 leaves it to the interactor's reach");
+    r.AtLeast("promptDelay", promptDelay, 0, "a wait cannot run backwards");
 }
 
 void Interactable::Start() {

@@ -30,6 +30,7 @@ public:
     float promptDelay = 2; // seconds of looking at it before the prompt shows
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
     // Virtual operations, in slot order.
     // Start-up: adds the default recipient tag; the trigger kinds turn the collider on this

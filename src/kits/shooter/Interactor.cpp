@@ -2,6 +2,7 @@
 #include "kits/shooter/Interactor.h"
 
 #include "host/Camera.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/shooter/Interactable.h"
 #include "kits/shooter/PlayerEventHandler.h"
@@ -13,7 +14,12 @@ void Interactor::Visit(SettingsVisitor& v) {
     v("interactButton", interactButton, {"input button that interacts"});
     v("layers", layers, {"layers the view ray hits"});
     v("hitTriggers", hitTriggers, {"the view ray also hits trigger colliders"});
+    v.Describe({"crosshair shown while the view ray finds no interactable"});
     v.AssetField("defaultCrosshair", defaultCrosshair, AssetKind::Texture);
+}
+
+void Interactor::Require(Requirements& r) const {
+    r.Above("reach", reach, 0, "the view ray has no length and finds nothing");
 }
 
 void Interactor::Start() {

@@ -24,6 +24,7 @@ public:
     const Asset* defaultCrosshair = nullptr;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
     void Update() override;
 

@@ -12,7 +12,10 @@ class RemoveAfter : public Behaviour {
 public:
     float seconds = 2; // game time
 
-    void Visit(SettingsVisitor& v) override { v("seconds", seconds); }
+    void Visit(SettingsVisitor& v) override {
+        v("seconds", seconds, {"time after each enabling before the object is removed", "s"});
+    }
+    void Require(Requirements& r) const override;
     void OnEnable() override;
 
 private:

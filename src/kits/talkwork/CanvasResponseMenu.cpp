@@ -1,14 +1,28 @@
 // The canvas response menu: its buttons come and go with each menu.
 #include "kits/talkwork/CanvasResponseMenu.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/talkwork/ResponseButton.h"
 
 namespace gloam::talkwork {
 
 void CanvasResponseMenu::Visit(SettingsVisitor& v) {
-    v("buttonTemplate", buttonTemplate);
-    v("buttonContainer", buttonContainer);
+    v("buttonTemplate", buttonTemplate,
+      {"template of one response's button, holding a ResponseButton; one is made per response"});
+    v("buttonContainer", buttonContainer, {"where the buttons are made; none: this object"});
+}
+
+void CanvasResponseMenu::Require(Requirements& r) const {
+    r.Rule(
+        "buttonTemplate set",
+        [&] {
+            if (buttonTemplate) return std::string();
+            return r.Who() +
+                   " has no buttonTemplate: no response can be shown; set a template holding "
+                   "a ResponseButton";
+        },
+        "buttonTemplate");
 }
 
 void CanvasResponseMenu::DestroyButtons() {

@@ -17,6 +17,7 @@ public:
     std::vector<Ref<GameObject>> instantiatedButtons;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Show(const Subtitle& subtitle, std::span<const Response> responses,
               float timeout) override;
     void Hide() override;

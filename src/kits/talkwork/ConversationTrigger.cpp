@@ -1,6 +1,7 @@
 // Conversation triggers.
 #include "kits/talkwork/ConversationTrigger.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/talkwork/TalkworkController.h"
 
@@ -12,12 +13,23 @@ std::span<const char* const> EnumNames(ConversationTriggerEvent) {
 }
 
 void ConversationTrigger::Visit(SettingsVisitor& v) {
-    v("conversation", conversation);
-    v("trigger", trigger);
-    v("playerTag", playerTag);
-    v("actor", actor);
-    v("conversant", conversant);
-    v("once", once);
+    v("conversation", conversation, {"title of the conversation in the dialogue database"});
+    v("trigger", trigger,
+      {"OnTriggerEnter: the player walks into this object's trigger; OnUse: the player uses it; "
+       "OnStart: when the scene starts; None: only StartConversation"});
+    v("playerTag", playerTag, {"tag of the player who sets the trigger off"});
+    v("actor", actor, {"the conversation's actor; none: the player who set it off"});
+    v("conversant", conversant, {"the conversation's conversant; none: this object"});
+    v("once", once, {"only the first start counts"});
+}
+
+void ConversationTrigger::Require(Requirements& r) const {
+    r.NotEmpty("conversation", conversation, "the trigger starts a conversation by its title");
+    r.Known("conversation", "conversation", conversation, "a conversation of the database",
+            "Talkwork: there is no conversation \"" + conversation +
+                "\" in the database; check the title (gloam check lists them)");
+    r.Value("playerTag", trigger != ConversationTriggerEvent::OnTriggerEnter || !playerTag.empty(),
+            "empty", "set for OnTriggerEnter", "no object carries an empty tag");
 }
 
 const OpTable& ConversationTrigger::Ops() const {

@@ -24,6 +24,7 @@ public:
     bool once = false;         // only the first start counts
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     void Start() override;

@@ -14,6 +14,7 @@ public:
     std::string actor; // the actor's name in the database
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 };
 
 } // namespace gloam::talkwork

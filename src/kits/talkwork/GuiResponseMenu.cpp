@@ -2,14 +2,20 @@
 #include "kits/talkwork/GuiResponseMenu.h"
 
 #include "host/Gui.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam::talkwork {
 
 void GuiResponseMenu::Visit(SettingsVisitor& v) {
-    v("position", position);
-    v("buttonSize", buttonSize);
-    v("spacing", spacing);
+    v("position", position, {"top-left corner of the first response on the screen", "px"});
+    v("buttonSize", buttonSize, {"width and height of each response's button", "px"});
+    v("spacing", spacing, {"gap between two responses", "px"});
+}
+
+void GuiResponseMenu::Require(Requirements& r) const {
+    r.Above("buttonSize.x", buttonSize.x, 0, "a response button without width cannot be pressed");
+    r.Above("buttonSize.y", buttonSize.y, 0, "a response button without height cannot be pressed");
 }
 
 void GuiResponseMenu::OnGUI() {

@@ -13,6 +13,7 @@ public:
     float spacing = 8;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     // One button per response, top down; a click picks it.
     void OnGUI() override;
 };

@@ -4,7 +4,8 @@
 namespace gloam::talkwork {
 
 void LevelManager::Visit(SettingsVisitor& v) {
-    v("defaultStartingLevel", defaultStartingLevel);
+    v("defaultStartingLevel", defaultStartingLevel,
+      {"scene loaded when a saved game names no scene"});
 }
 
 const OpTable& LevelManager::Ops() const {

@@ -5,7 +5,7 @@ namespace gloam::talkwork {
 
 void PersistentActiveData::Visit(SettingsVisitor& v) {
     PersistentComponent::Visit(v);
-    v("target", target);
+    v("target", target, {"the object whose active flag is kept; none: this object"});
 }
 
 GameObject& PersistentActiveData::Target() const {

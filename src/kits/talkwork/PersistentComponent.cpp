@@ -7,7 +7,9 @@
 namespace gloam::talkwork {
 
 void PersistentComponent::Visit(SettingsVisitor& v) {
-    v("variableName", variableName);
+    v("variableName", variableName,
+      {"key of the record in the store; empty: made of the scene, the object's path and the "
+       "record's kind"});
 }
 
 void PersistentComponent::Start() {

@@ -5,7 +5,8 @@ namespace gloam::talkwork {
 
 void PersistentPositionData::Visit(SettingsVisitor& v) {
     PersistentComponent::Visit(v);
-    v("recordRotation", recordRotation);
+    v("recordRotation", recordRotation,
+      {"the rotation is kept too; when off, applying leaves it as it is"});
 }
 
 void PersistentPositionData::Record(VariableStore& store) {

@@ -1,14 +1,21 @@
 // The player-state bridge: a scene load seen as a new scene index, the copy a frame later.
 #include "kits/talkwork/PlayerStateBridge.h"
 
+#include "host/Requirements.h"
 #include "kits/talkwork/PersistentPlayerData.h"
 
 namespace gloam::talkwork {
 
 void PlayerStateBridge::Visit(SettingsVisitor& v) {
-    v("playerTag", playerTag);
-    v("variableName", variableName);
-    v("skipOnNextLoad", skipOnNextLoad);
+    v("playerTag", playerTag, {"tag of the object the player's record is copied onto"});
+    v("variableName", variableName, {"key of the player's record (see PersistentPlayerData)"});
+    v("skipOnNextLoad", skipOnNextLoad,
+      {"the next scene load copies nothing; cleared at every scene load"});
+}
+
+void PlayerStateBridge::Require(Requirements& r) const {
+    r.NotEmpty("playerTag", playerTag, "no object carries an empty tag");
+    r.NotEmpty("variableName", variableName, "the record is kept under this key");
 }
 
 void PlayerStateBridge::Awake() {

@@ -18,6 +18,7 @@ public:
     bool skipOnNextLoad = false;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
     // Sets the skip flag for the next load. A load the bridge has not taken note of yet (the
     // new scene's objects start before the bridge's next update) is taken first, so that the

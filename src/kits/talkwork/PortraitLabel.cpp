@@ -7,9 +7,10 @@
 namespace gloam::talkwork {
 
 void PortraitLabel::Visit(SettingsVisitor& v) {
+    v.Describe({"the portrait shown; the speaker's portrait replaces it during a line"});
     v.AssetField("image", image, AssetKind::Texture);
-    v("position", position);
-    v("size", size);
+    v("position", position, {"top-left corner on the screen", "px"});
+    v("size", size, {"width and height", "px"});
 }
 
 void PortraitLabel::SetImage(const Asset* texture) {

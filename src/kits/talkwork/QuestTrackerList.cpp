@@ -7,7 +7,7 @@
 namespace gloam::talkwork {
 
 void QuestTrackerList::Visit(SettingsVisitor& v) {
-    v("container", container);
+    v("container", container, {"the object on the canvas the quest lines are listed under"});
 }
 
 void QuestTrackerList::Update() {

@@ -6,7 +6,7 @@
 namespace gloam::talkwork {
 
 void ResponseButton::Visit(SettingsVisitor& v) {
-    v("text", text);
+    v("text", text, {"the response's text; the menu sets it"});
 }
 
 const OpTable& ResponseButton::Ops() const {

@@ -15,6 +15,7 @@ public:
     std::string luaCode;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
 
 private:

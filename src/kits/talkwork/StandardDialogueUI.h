@@ -4,6 +4,7 @@
 // them, is shown when a conversation opens and hidden when it closes.
 #pragma once
 
+#include "host/Requirements.h"
 #include "kits/talkwork/ConversationUI.h"
 #include "kits/talkwork/ResponseMenu.h"
 #include "kits/talkwork/SubtitlePanel.h"
@@ -41,15 +42,28 @@ public:
         Ref<SubtitlePanel> pcSubtitle;
         Ref<Menu> responseMenu;
         void Visit(SettingsVisitor& v) {
-            v("panel", panel);
-            v("npcSubtitle", npcSubtitle);
-            v("pcSubtitle", pcSubtitle);
-            v("responseMenu", responseMenu);
+            v("panel", panel, {"shown while a conversation runs; none: nothing to show"});
+            v("npcSubtitle", npcSubtitle, {"panel of the lines of every speaker but the player"});
+            v("pcSubtitle", pcSubtitle, {"panel of the player's lines"});
+            v("responseMenu", responseMenu, {"the menu of the player's responses"});
         }
     };
     DialogueControls dialogue;
 
-    void Visit(SettingsVisitor& v) override { v("dialogue", dialogue); }
+    void Visit(SettingsVisitor& v) override {
+        v("dialogue", dialogue, {"the panels and the menu the conversations show on"});
+    }
+    void Require(Requirements& r) const override {
+        r.Rule(
+            "dialogue.npcSubtitle set",
+            [&] {
+                if (dialogue.npcSubtitle) return std::string();
+                return r.Who() +
+                       " has no dialogue.npcSubtitle: the characters' lines have no panel; "
+                       "set it to an object with a SubtitlePanel";
+            },
+            "dialogue.npcSubtitle");
+    }
     SubtitlePanel* playerPanel() const override { return dialogue.pcSubtitle.Get(); }
     SubtitlePanel* npcPanel() const override { return dialogue.npcSubtitle.Get(); }
     ResponseMenu* responseMenu() const override { return dialogue.responseMenu.Get(); }

@@ -2,14 +2,20 @@
 #include "kits/talkwork/SubtitlePanel.h"
 
 #include "host/Gui.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam::talkwork {
 
 void SubtitlePanel::Visit(SettingsVisitor& v) {
-    v("position", position);
-    v("size", size);
-    v("showSpeakerName", showSpeakerName);
+    v("position", position, {"top-left corner on the screen", "px"});
+    v("size", size, {"width and height", "px"});
+    v("showSpeakerName", showSpeakerName, {"lines show as \"Speaker: text\""});
+}
+
+void SubtitlePanel::Require(Requirements& r) const {
+    r.AtLeast("size.x", size.x, 0, "a panel cannot be narrower than none");
+    r.AtLeast("size.y", size.y, 0, "a panel cannot be lower than none");
 }
 
 void SubtitlePanel::SetShown(bool shown) {

@@ -17,6 +17,7 @@ public:
     bool showSpeakerName = true;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
 
     // Deactivates the panel's object.
     void Hide();

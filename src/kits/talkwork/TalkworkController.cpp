@@ -2,6 +2,7 @@
 // save text calls, and the level manager's resume step.
 #include "kits/talkwork/TalkworkController.h"
 
+#include "host/Requirements.h"
 #include "kits/talkwork/ConversationRunner.h"
 #include "kits/talkwork/ConversationUI.h"
 #include "kits/talkwork/DialogueDatabase.h"
@@ -22,32 +23,50 @@ std::span<const char* const> EnumNames(ContinueButtonMode) {
 }
 
 void LocalizationSettings::Visit(SettingsVisitor& v) {
-    v("language", language);
-    v("useSystemLanguage", useSystemLanguage);
+    v("language", language,
+      {"the conversations' language code (\"en\", \"ru\"); empty: the database's default"});
+    v("useSystemLanguage", useSystemLanguage, {"take the machine's locale instead of language"});
+    v.Describe({"the text table label localisers read when they are given none"});
     v.AssetField("textTable", textTable, AssetKind::Lexicon);
-    v("useDefaultForUndefined", useDefaultForUndefined);
+    v("useDefaultForUndefined", useDefaultForUndefined,
+      {"a text missing or empty in the current language shows the table's first column"});
 }
 
 void SubtitleSettings::Visit(SettingsVisitor& v) {
-    v("continueButton", continueButton);
-    v("minSubtitleSeconds", minSubtitleSeconds);
-    v("subtitleCharsPerSecond", subtitleCharsPerSecond);
-    v("responseTimeout", responseTimeout);
+    v("continueButton", continueButton,
+      {"when a line waits for the continue button instead of its time running out"});
+    v("minSubtitleSeconds", minSubtitleSeconds, {"the shortest time a line stays", "s"});
+    v("subtitleCharsPerSecond", subtitleCharsPerSecond,
+      {"reading speed that gives a longer line more time", "chars/s"});
+    v("responseTimeout", responseTimeout, {"how long a response menu waits; 0: no limit", "s"});
 }
 
 void DisplaySettings::Visit(SettingsVisitor& v) {
-    v("dialogueUI", dialogueUI);
-    v("localizationSettings", localizationSettings);
-    v("subtitleSettings", subtitleSettings);
+    v("dialogueUI", dialogueUI,
+      {"the object whose conversation UI shows the conversations; none: they play unseen"});
+    v("localizationSettings", localizationSettings, {"the conversations' language"});
+    v("subtitleSettings", subtitleSettings, {"how long lines stay and when they wait"});
 }
 
 TalkworkController::TalkworkController() = default;
 TalkworkController::~TalkworkController() = default;
 
 void TalkworkController::Visit(SettingsVisitor& v) {
+    v.Describe({"the dialogue database (game.json \"databases\") the store starts from"});
     v.AssetField("initialDatabase", initialDatabase, AssetKind::Database);
-    v("displaySettings", displaySettings);
-    v("addNewEntriesOnApply", addNewEntriesOnApply);
+    v("displaySettings", displaySettings, {"the conversation UI, language and subtitle timing"});
+    v("addNewEntriesOnApply", addNewEntriesOnApply,
+      {"applying a save text also adds what the database gained since it was saved"});
+}
+
+void TalkworkController::Require(Requirements& r) const {
+    const SubtitleSettings& s = displaySettings.subtitleSettings;
+    r.AtLeast("displaySettings.subtitleSettings.minSubtitleSeconds", s.minSubtitleSeconds, 0,
+              "a line cannot stay less than no time");
+    r.Above("displaySettings.subtitleSettings.subtitleCharsPerSecond", s.subtitleCharsPerSecond, 0,
+            "a reading speed of nothing gives every line endless time");
+    r.AtLeast("displaySettings.subtitleSettings.responseTimeout", s.responseTimeout, 0,
+              "0 means no limit; less means nothing");
 }
 
 const OpTable& TalkworkController::Ops() const {

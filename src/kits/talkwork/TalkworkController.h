@@ -77,6 +77,7 @@ public:
     bool addNewEntriesOnApply = true;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // The controller serving the world's loaded scenes; nullptr when none is set up.

@@ -3,9 +3,12 @@
 
 #include "host/Animation.h"
 #include "host/Audio.h"
+#include "host/Requirements.h"
+#include "host/Suggest.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace gloam {
 
@@ -22,19 +25,25 @@ std::span<const char* const> EnumNames(TavexCompare) {
     return names;
 }
 
+static std::string Shown(float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", f);
+    return buf;
+}
+
 // Events raised by one event's handling (through Compare and Raise) beyond this many are
 // dropped: two transitions raising each other would otherwise never end.
 static constexpr int kMaxChainedEvents = 100;
 
 void TavexMachine::Variable::Visit(SettingsVisitor& v) {
-    v("name", name);
-    v("value", value);
+    v("name", name, {"the variable's name, as actions name it"});
+    v("value", value, {"its value when the machine starts"});
 }
 
 void TavexMachine::Action::Visit(SettingsVisitor& v) {
     v("action", action, {"what the action does"});
     v("variable", variable, {"variable the action reads or writes"});
-    v("value", value);
+    v("value", value, {"the amount: set, added, compared, raised or sent"});
     v("useArgument", useArgument, {"takes the value from the event's argument"});
     v("scale", scale, {"factor applied to the value"});
     v("compare", compare, {"how the variable is compared with the value"});
@@ -42,9 +51,9 @@ void TavexMachine::Action::Visit(SettingsVisitor& v) {
     v("message", message, {"message sent to the target"});
     v("requireReceiver", requireReceiver, {"logs an error when no component answers the message"});
     v("target", target, {"object the action works on"});
-    v("active", active);
+    v("active", active, {"SetActive: whether the target is switched on or off"});
     v("clip", clip, {"clip the action plays"});
-    v("animation", animation);
+    v("animation", animation, {"PlayAnimation: the clip's name in the object's Animation"});
     v("fade", fade, {"cross-fade length", "s"});
     v("tag", tag, {"tag of the objects the action looks for"});
     v("speed", speed, {"moving speed", "m/s"});
@@ -59,7 +68,7 @@ void TavexMachine::Transition::Visit(SettingsVisitor& v) {
 }
 
 void TavexMachine::State::Visit(SettingsVisitor& v) {
-    v("name", name);
+    v("name", name, {"the state's name, as startState and transitions name it"});
     v("onEnter", onEnter, {"actions run on entering the state"});
     v("whileIn", whileIn, {"actions run every frame in the state"});
     v("onExit", onExit, {"actions run on leaving the state"});
@@ -94,84 +103,194 @@ void TavexMachine::WarnOnce(const std::string& text) {
 // ---------------------------------------------------------------- checks at creation
 
 void TavexMachine::Awake() {
+    for (size_t i = 0; i < states.size(); ++i)
+        stateIndex_.emplace(states[i].name, static_cast<int>(i));
+    for (const std::string& problem : CreationProblems())
+        LogWarning(problem);
+    // Variables that actions use without declaring them start at 0.
+    ForEachActionList([&](const std::vector<Action>& actions, const std::string&) {
+        for (const Action& a : actions)
+            if (UsesVariable(a) && !a.variable.empty() && !HasVariable(a.variable))
+                variables.push_back({a.variable, 0});
+    });
+}
+
+bool TavexMachine::UsesVariable(const Action& a) {
+    return a.action == TavexAction::SetFloat || a.action == TavexAction::AddFloat ||
+           a.action == TavexAction::Compare;
+}
+
+template <class F> void TavexMachine::ForEachActionList(F&& f) const {
+    auto transitions = [&](const std::vector<Transition>& list, const std::string& where) {
+        for (const Transition& t : list)
+            f(t.actions, where + ", transition on '" + t.event + "'");
+    };
+    for (const State& s : states) {
+        const std::string where = "state '" + s.name + "'";
+        f(s.onEnter, where + ", onEnter");
+        f(s.whileIn, where + ", whileIn");
+        f(s.onExit, where + ", onExit");
+        transitions(s.transitions, where);
+    }
+    transitions(anyState, "anyState");
+}
+
+std::vector<std::string> TavexMachine::CreationProblems() const {
+    std::vector<std::string> out;
     const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
+    std::unordered_map<std::string, int> index;
     for (size_t i = 0; i < states.size(); ++i) {
         if (states[i].name.empty())
-            LogWarning(who + ": state " + std::to_string(i) + " has no name");
-        if (!stateIndex_.emplace(states[i].name, static_cast<int>(i)).second)
-            LogWarning(who + ": two states are named '" + states[i].name +
-                       "'; transitions go to the first");
+            out.push_back(who + ": state " + std::to_string(i) + " has no name");
+        if (!index.emplace(states[i].name, static_cast<int>(i)).second)
+            out.push_back(who + ": two states are named '" + states[i].name +
+                          "'; transitions go to the first");
     }
-    if (!startState.empty() && !stateIndex_.count(startState))
-        LogWarning(who + ": the start state '" + startState + "' is not one of its states");
-    auto checkTransitions = [&](const std::vector<Transition>& list, const std::string& where) {
+    if (!startState.empty() && !index.count(startState))
+        out.push_back(who + ": the start state '" + startState + "' is not one of its states");
+    std::vector<std::string> known;
+    for (const Variable& v : variables)
+        known.push_back(v.name);
+    auto validate = [&](const std::vector<Action>& actions, const std::string& where) {
+        for (size_t i = 0; i < actions.size(); ++i) {
+            const Action& a = actions[i];
+            const std::string kind = EnumNames(a.action)[static_cast<int>(a.action)];
+            const std::string here =
+                who + ": " + where + ", action " + std::to_string(i) + " (" + kind + ")";
+            auto need = [&](bool ok, const char* what) {
+                if (!ok) out.push_back(here + " needs " + what);
+            };
+            switch (a.action) {
+            case TavexAction::SetFloat:
+            case TavexAction::AddFloat:
+            case TavexAction::Compare:
+                need(!a.variable.empty(), "a \"variable\"");
+                if (!a.variable.empty() &&
+                    std::find(known.begin(), known.end(), a.variable) == known.end()) {
+                    out.push_back(here + " uses the variable '" + a.variable +
+                                  "', which is not among its variables; it starts at 0");
+                    known.push_back(a.variable);
+                }
+                if (a.action == TavexAction::Compare)
+                    need(!a.event.empty(), "an \"event\" to raise");
+                break;
+            case TavexAction::Raise:
+                need(!a.event.empty(), "an \"event\"");
+                break;
+            case TavexAction::SendMessage:
+                need(!a.message.empty(), "a \"message\"");
+                break;
+            case TavexAction::PlaySound:
+                need(a.clip != nullptr, "a \"clip\"");
+                break;
+            case TavexAction::PlayAnimation:
+                need(!a.animation.empty(), "an \"animation\"");
+                break;
+            case TavexAction::MoveTowards:
+                need(!a.tag.empty(), "a \"tag\"");
+                break;
+            case TavexAction::Count:
+                need(!a.stat.empty(), "a \"stat\"");
+                break;
+            case TavexAction::SetActive:
+            case TavexAction::Destroy:
+                break;
+            }
+        }
+    };
+    auto transitions = [&](const std::vector<Transition>& list, const std::string& where) {
         for (size_t i = 0; i < list.size(); ++i) {
             const Transition& t = list[i];
             const std::string here = where + ", transition on '" + t.event + "'";
             if (t.event.empty())
-                LogWarning(who + ": " + where + ", transition " + std::to_string(i) +
-                           " names no event");
-            if (!t.to.empty() && !stateIndex_.count(t.to))
-                LogWarning(who + ": " + here + " goes to '" + t.to +
-                           "', which is not one of its states");
-            Validate(t.actions, here);
+                out.push_back(who + ": " + where + ", transition " + std::to_string(i) +
+                              " names no event");
+            if (!t.to.empty() && !index.count(t.to))
+                out.push_back(who + ": " + here + " goes to '" + t.to +
+                              "', which is not one of its states" + DidYouMean(t.to, StateNames()));
+            validate(t.actions, here);
         }
     };
-    for (State& s : states) {
+    for (const State& s : states) {
         const std::string where = "state '" + s.name + "'";
-        Validate(s.onEnter, where + ", onEnter");
-        Validate(s.whileIn, where + ", whileIn");
-        Validate(s.onExit, where + ", onExit");
-        checkTransitions(s.transitions, where);
+        validate(s.onEnter, where + ", onEnter");
+        validate(s.whileIn, where + ", whileIn");
+        validate(s.onExit, where + ", onExit");
+        transitions(s.transitions, where);
     }
-    checkTransitions(anyState, "anyState");
+    transitions(anyState, "anyState");
+    return out;
 }
 
-void TavexMachine::Validate(const std::vector<Action>& actions, const std::string& where) {
+std::vector<std::string> TavexMachine::StateNames() const {
+    std::vector<std::string> names;
+    for (const State& s : states)
+        names.push_back(s.name);
+    return names;
+}
+
+// What the actions need of the machine's object, found when they first run (sounds and
+// animations) or when a message finds no receiver; reported here before anything plays.
+std::vector<std::string> TavexMachine::PartProblems() const {
+    std::vector<std::string> out;
     const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
-    for (size_t i = 0; i < actions.size(); ++i) {
-        const Action& a = actions[i];
-        const std::string kind = EnumNames(a.action)[static_cast<int>(a.action)];
-        const std::string here =
-            who + ": " + where + ", action " + std::to_string(i) + " (" + kind + ")";
-        auto need = [&](bool ok, const char* what) {
-            if (!ok) LogWarning(here + " needs " + what);
-        };
-        switch (a.action) {
-        case TavexAction::SetFloat:
-        case TavexAction::AddFloat:
-        case TavexAction::Compare:
-            need(!a.variable.empty(), "a \"variable\"");
-            if (!a.variable.empty() && !HasVariable(a.variable)) {
-                LogWarning(here + " uses the variable '" + a.variable +
-                           "', which is not among its variables; it starts at 0");
-                variables.push_back({a.variable, 0});
+    bool sound = false, animation = false;
+    const Animation* anim = GetComponent<Animation>();
+    ForEachActionList([&](const std::vector<Action>& actions, const std::string& where) {
+        for (size_t i = 0; i < actions.size(); ++i) {
+            const Action& a = actions[i];
+            if (a.action == TavexAction::PlaySound && a.clip) sound = true;
+            if (a.action == TavexAction::PlayAnimation && !a.animation.empty()) {
+                animation = true;
+                if (anim && !anim->GetClip(a.animation))
+                    out.push_back(who + ": " + where + ", action " + std::to_string(i) +
+                                  " (PlayAnimation) plays '" + a.animation +
+                                  "', which its Animation does not hold; add the clip to its "
+                                  "clips");
             }
-            if (a.action == TavexAction::Compare) need(!a.event.empty(), "an \"event\" to raise");
-            break;
-        case TavexAction::Raise:
-            need(!a.event.empty(), "an \"event\"");
-            break;
-        case TavexAction::SendMessage:
-            need(!a.message.empty(), "a \"message\"");
-            break;
-        case TavexAction::PlaySound:
-            need(a.clip != nullptr, "a \"clip\"");
-            break;
-        case TavexAction::PlayAnimation:
-            need(!a.animation.empty(), "an \"animation\"");
-            break;
-        case TavexAction::MoveTowards:
-            need(!a.tag.empty(), "a \"tag\"");
-            break;
-        case TavexAction::Count:
-            need(!a.stat.empty(), "a \"stat\"");
-            break;
-        case TavexAction::SetActive:
-        case TavexAction::Destroy:
-            break;
+            if (a.action == TavexAction::SendMessage && a.requireReceiver && !a.message.empty()) {
+                const GameObject* target = a.target.Get();
+                const GameObject& t = target ? *target : gameObject();
+                bool answered = false;
+                for (const auto& c : t.components())
+                    answered = answered || c->Ops().Find(a.message) != nullptr;
+                if (!answered)
+                    out.push_back("Message '" + a.message + "' sent to " + t.Path() +
+                                  " has no receiver (" + who + ", " + where + ", action " +
+                                  std::to_string(i) + ")");
+            }
         }
-    }
+    });
+    if (sound && !GetComponent<AudioSource>())
+        out.push_back(who + " plays a sound but its object has no AudioSource");
+    if (animation && !anim)
+        out.push_back(who + " plays an animation but its object has no Animation");
+    return out;
+}
+
+void TavexMachine::Require(Requirements& r) const {
+    r.Reported("states named once each; startState and every transition's \"to\" among them; "
+               "every action with the fields its kind reads",
+               [&] { return CreationProblems(); });
+    r.Reported("an AudioSource for PlaySound, an Animation holding each PlayAnimation clip, a "
+               "receiver for each SendMessage that requires one",
+               [&] { return PartProblems(); });
+    r.Rule("every action's fade, speed and stopDistance at least 0", [&] {
+        std::vector<std::string> out;
+        const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
+        ForEachActionList([&](const std::vector<Action>& actions, const std::string& where) {
+            for (size_t i = 0; i < actions.size(); ++i) {
+                const Action& a = actions[i];
+                for (auto [name, value] : {std::pair{"fade", a.fade}, std::pair{"speed", a.speed},
+                                           std::pair{"stopDistance", a.stopDistance}})
+                    if (value < 0)
+                        out.push_back(who + ": " + where + ", action " + std::to_string(i) +
+                                      " has a " + name + " below 0 (" + Shown(value) +
+                                      "); give it 0 or more");
+            }
+        });
+        return out;
+    });
 }
 
 // ---------------------------------------------------------------- running

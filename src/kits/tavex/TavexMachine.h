@@ -84,6 +84,7 @@ public:
     std::vector<Transition> anyState; // tried when the current state has no transition for an event
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     void Awake() override;
     void Start() override;
@@ -110,7 +111,13 @@ private:
     void RunOne(const Action& a, float argument);
     float* Var(const std::string& name);
     float Amount(const Action& a, float argument) const;
-    void Validate(const std::vector<Action>& actions, const std::string& where);
+    // What the machine reports at creation, in order, and what its actions need of its object.
+    std::vector<std::string> CreationProblems() const;
+    std::vector<std::string> PartProblems() const;
+    std::vector<std::string> StateNames() const;
+    static bool UsesVariable(const Action& a);
+    // Calls `f(actions, where)` for every list of actions, in the order they are reported.
+    template <class F> void ForEachActionList(F&& f) const;
     GameObject& TargetOf(const Action& a);
     void WarnOnce(const std::string& text);
 

@@ -1,13 +1,18 @@
 // The UI kit's button and its click delivery.
 #include "kits/widget/WidgetButton.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam::widget {
 
 void WidgetButton::Visit(SettingsVisitor& v) {
-    v("isEnabled", isEnabled);
-    v("onClick", onClick);
+    v("isEnabled", isEnabled, {"a click runs the bindings only while this is on"});
+    v("onClick", onClick, {"operations run, in order, when the button is clicked"});
+}
+
+void WidgetButton::Require(Requirements& r) const {
+    RequireBindings(r, "onClick", onClick, *this);
 }
 
 const OpTable& WidgetButton::Ops() const {

@@ -16,6 +16,7 @@ public:
     std::vector<Binding> onClick;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     bool Click() override;
 

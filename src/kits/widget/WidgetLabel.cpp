@@ -6,7 +6,7 @@
 namespace gloam::widget {
 
 void WidgetLabel::Visit(SettingsVisitor& v) {
-    v("text", text_);
+    v("text", text_, {"the text shown; a label localiser reads it as its field name"});
 }
 
 const OpTable& WidgetLabel::Ops() const {

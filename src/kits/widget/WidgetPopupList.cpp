@@ -1,6 +1,7 @@
 // The UI kit's popup list and its change events.
 #include "kits/widget/WidgetPopupList.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/widget/WidgetLocalization.h"
 
@@ -9,10 +10,17 @@
 namespace gloam::widget {
 
 void WidgetPopupList::Visit(SettingsVisitor& v) {
-    v("items", items);
-    v("value", value);
-    v("isLanguageSelection", isLanguageSelection);
-    v("onChange", onChange);
+    v("items", items, {"the entries offered, in order"});
+    v("value", value, {"the entry shown at first; one of items"});
+    v("isLanguageSelection", isLanguageSelection,
+      {"picking an entry sets the UI kit's language to it"});
+    v("onChange", onChange, {"operations run, in order, when another entry is picked"});
+}
+
+void WidgetPopupList::Require(Requirements& r) const {
+    r.Value("value", value.empty() || std::find(items.begin(), items.end(), value) != items.end(),
+            "'" + value + "'", "empty or one of items", "the list would show an entry it lacks");
+    RequireBindings(r, "onChange", onChange, *this);
 }
 
 const OpTable& WidgetPopupList::Ops() const {

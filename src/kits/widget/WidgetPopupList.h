@@ -26,6 +26,7 @@ public:
     std::vector<Binding> onChange;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     using Callback = std::function<void()>;
