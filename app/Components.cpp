@@ -64,9 +64,11 @@ ContentNames GameContentNames(const Game& game) {
         if (db->file.empty()) continue;
         const auto loaded = talkwork::LoadDialogueDatabase(game.dir(), db->file);
         if (!loaded) continue;
-        for (const nlohmann::json& c : loaded.database->conversations)
+        for (const auto& shared : loaded.database->conversations) {
+            const nlohmann::json& c = *shared;
             if (c.is_object() && c.contains("title") && c["title"].is_string())
                 conversations.push_back(c["title"].get<std::string>());
+        }
         for (const auto& actor : loaded.database->actors)
             actors.push_back(actor.name);
     }
