@@ -423,12 +423,11 @@ void GuiRenderer::DrawText(ImDrawList* dl, const GuiDrawCommand& c, ImVec2 p0, I
     };
     // Runs of one style within a line; a later span wins where two overlap.
     const std::string& t = c.text;
-    auto spanAt = [&](size_t i) {
-        const GuiTextSpan* found = nullptr;
-        for (const GuiTextSpan& s : c.spans)
-            if (i >= s.start && i - s.start < s.length) found = &s;
-        return found;
-    };
+    std::vector<const GuiTextSpan*> styleOf(c.spans.empty() ? 0 : t.size(), nullptr);
+    for (const GuiTextSpan& s : c.spans)
+        for (size_t i = s.start; i < t.size() && i - s.start < s.length; ++i)
+            styleOf[i] = &s;
+    auto spanAt = [&](size_t i) { return styleOf.empty() ? nullptr : styleOf[i]; };
     struct Run {
         size_t begin, end;
         const GuiTextSpan* span;
@@ -441,9 +440,9 @@ void GuiRenderer::DrawText(ImDrawList* dl, const GuiDrawCommand& c, ImVec2 p0, I
             ++i;
             continue;
         }
-        const GuiTextSpan* span = c.spans.empty() ? nullptr : spanAt(i);
+        const GuiTextSpan* span = spanAt(i);
         size_t end = i + 1;
-        while (end < t.size() && t[end] != '\n' && (c.spans.empty() || spanAt(end) == span))
+        while (end < t.size() && t[end] != '\n' && spanAt(end) == span)
             ++end;
         lines.back().push_back({i, end, span, 0});
         i = end;
