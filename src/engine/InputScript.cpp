@@ -5,6 +5,7 @@
 #include "host/Button.h"
 #include "host/ConversationInput.h"
 #include "host/Dropdown.h"
+#include "host/Suggest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,7 +67,8 @@ bool InputScript::Parse(const json& events, const std::string& file, Diagnostics
                 diag.Add(file, at + "/" + k,
                          "unknown event '" + k +
                              "'; expected press, release, click, call, mouse, touch, teleport, "
-                             "timeScale, screen, load, select, continue, respond or dropdown");
+                             "timeScale, screen, load, select, continue, respond or dropdown" +
+                             DidYouMean(k, {std::begin(kKinds), std::end(kKinds)}));
                 continue;
             }
             if (!kind.empty()) {

@@ -150,7 +150,8 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
             diag.Add(file, path + "/" + k,
                      "unknown key '" + k +
                          "' of an object; expected name, tag, layer, active, position, rotation, "
-                         "scale, components, children or template");
+                         "scale, components, children or template" +
+                         DidYouMean(k, {kObjectKeys.begin(), kObjectKeys.end()}));
     if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty() ||
         j["name"].get<std::string>().find('/') != std::string::npos) {
         diag.Add(file, path + "/name", "every object needs a name without '/'");

@@ -31,7 +31,8 @@ void RequireBindings(Requirements& r, std::string_view list, const std::vector<B
                     }
                 return "Message '" + b.op + "' sent to " + t.Path() + " has no receiver (" +
                        owner.TypeName() + " on " + owner.gameObject().Path() + ", " +
-                       std::string(list) + ")" + DidYouMean(b.op, names);
+                       std::string(list) + "[" + std::to_string(&b - bindings.data()) + "])" +
+                       DidYouMean(b.op, names);
             },
             "op");
     });

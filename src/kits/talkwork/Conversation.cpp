@@ -1,6 +1,8 @@
 // Reading and checking the conversations of a Talkwork database.
 #include "kits/talkwork/Conversation.h"
 
+#include "host/Suggest.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -29,7 +31,8 @@ public:
             std::string list;
             for (std::string_view name : allowed)
                 list += (list.empty() ? "" : ", ") + std::string(name);
-            Error(pointer + "/" + key, "unknown key (expected " + list + ")");
+            Error(pointer + "/" + key, "unknown key (expected " + list + ")" +
+                                           DidYouMean(key, {allowed.begin(), allowed.end()}));
         }
     }
 

@@ -4,6 +4,7 @@
 
 #include "host/FileText.h"
 #include "host/JsonText.h"
+#include "host/Suggest.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -87,7 +88,8 @@ public:
                 known = known || key == name;
             if (!known) {
                 Error(pointer + "/" + PointerPart(key),
-                      "unknown key (expected " + Join(allowed) + ")");
+                      "unknown key (expected " + Join(allowed) + ")" +
+                          DidYouMean(key, {allowed.begin(), allowed.end()}));
                 ok = false;
             }
         }

@@ -3,6 +3,7 @@
 
 #include "host/FileText.h"
 #include "host/JsonText.h"
+#include "host/Suggest.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -70,7 +71,8 @@ LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName)
     }
     for (auto& [key, value] : root.items())
         if (key != "languages" && key != "fields")
-            problem("/" + key, "unknown key '" + key + "'; expected languages or fields");
+            problem("/" + key, "unknown key '" + key + "'; expected languages or fields" +
+                                   DidYouMean(key, {"languages", "fields"}));
     Lexicon lex;
     std::vector<std::string> languages;
     const auto lit = root.find("languages");
@@ -105,7 +107,8 @@ LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName)
             bool ok = true;
             for (auto& [key, value] : entry.items())
                 if (key != "name" && key != "texts") {
-                    problem(at + "/" + key, "unknown key '" + key + "'; expected name or texts");
+                    problem(at + "/" + key, "unknown key '" + key + "'; expected name or texts" +
+                                                DidYouMean(key, {"name", "texts"}));
                     ok = false;
                 }
             Lexicon::Field field;
