@@ -57,7 +57,7 @@ TEST(DialogueDatabase, NamesTheFileAndJsonPointerOfEachProblem) {
          "conversations"},
         {"a misspelt top-level key", R"({"name": "m", "actor": []})",
          "dialogue/main.json: /actor: unknown key (expected name, actors, quests, variables, "
-         "conversations, languages, emphasisSettings)"},
+         "conversations, languages, emphasisSettings); did you mean 'actors'?"},
         {"a list that is not an array", R"({"name": "m", "actors": {}})",
          "dialogue/main.json: /actors: expected an array"},
         {"an actor without a name", R"({"name": "m", "actors": [{"fields": {}}]})",
@@ -66,7 +66,7 @@ TEST(DialogueDatabase, NamesTheFileAndJsonPointerOfEachProblem) {
          "dialogue/main.json: /actors/0/name: expected a non-empty text"},
         {"a misspelt entry key", R"({"name": "m", "actors": [{"name": "A", "feilds": {}}]})",
          "dialogue/main.json: /actors/0/feilds: unknown key (expected name, fields, isPlayer, "
-         "portrait)"},
+         "portrait); did you mean 'fields'?"},
         {"a field holding a list",
          R"({"name": "m", "actors": [{"name": "A", "fields": {"Bag": []}}]})",
          "dialogue/main.json: /actors/0/fields/Bag: expected a bool, number or text"},
