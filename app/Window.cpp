@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace gloam {
 
@@ -48,6 +49,28 @@ void MenuKey(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
     const auto names = engine.game().sceneNames();
     if (!names.empty() && engine.ActiveSceneName() != names.front())
         queue.emplace_back("load", names.front());
+}
+
+// Applies one frame's worth of real input. A button released, or a touch ended, in the same
+// frame it went down waits for the next one (with everything after it), so a click or tap
+// quicker than a frame is still seen down for a frame.
+void ApplyFrameInput(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
+    std::vector<std::pair<std::string, json>> later;
+    std::set<std::string> down;
+    for (auto& [kind, body] : queue) {
+        std::string id;
+        if (kind == "press" || kind == "release") id = "button " + body.get<std::string>();
+        if (kind == "touch" && body.contains("id")) id = "touch " + body["id"].dump();
+        const bool ends =
+            kind == "release" || (kind == "touch" && body.value("phase", "") == "ended");
+        if (!later.empty() || (ends && down.count(id))) {
+            later.emplace_back(kind, std::move(body));
+            continue;
+        }
+        if (!id.empty() && !ends) down.insert(id);
+        InputScript::ApplyEvent(engine, kind, body);
+    }
+    queue = std::move(later);
 }
 
 } // namespace
@@ -224,9 +247,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         behind = std::min(behind, dt * 4);
         while (behind >= dt * 0.999 && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
             behind -= dt;
-            for (auto& [kind, body] : queue)
-                InputScript::ApplyEvent(engine, kind, body);
-            queue.clear();
+            ApplyFrameInput(engine, queue);
             controls.Walk(world, rays->inner(), keys, dt);
             session.Step(dt);
             ++ran;

@@ -408,6 +408,7 @@ int main(int argc, char** argv) {
     AddLengthOptions(*play, po, "close the window after these seconds",
                      "close the window after these frames");
     play->add_flag("--debug", pd.debug, "start with the debug view (F1 toggles it)");
+    play->add_option("--dump", po.dump, "write the final state (JSON) here");
 
     RunOptions so;
     DrawOptions sd;

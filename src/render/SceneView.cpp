@@ -72,7 +72,8 @@ public:
                      std::function<bool(GameObject*)>) override {}
     bool BeginRecord(std::string_view) override { return false; }
     void EndRecord() override {}
-    size_t BeginList(std::string_view, size_t) override { return 0; }
+    // Lists keep their elements: reading one setting must change none.
+    size_t BeginList(std::string_view, size_t size) override { return size; }
     void Element(size_t) override {}
     void EndList() override {}
 
