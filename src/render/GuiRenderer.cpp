@@ -1,4 +1,4 @@
-// Dear ImGui frames over the scene: controls of the UI kit, debug names.
+// Dear ImGui frames over the scene: the game's GUI, the UI kit's controls, debug names.
 #include "render/GuiRenderer.h"
 
 #include "host/Button.h"

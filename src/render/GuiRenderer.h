@@ -1,6 +1,7 @@
-// The screen's GUI drawn through Dear ImGui's draw lists: the UI kit's controls (menus and
+// The screen's GUI drawn through Dear ImGui's draw lists: the game's immediate-mode GUI (its
+// texts with their styled spans, its pictures), the UI kit's controls (menus, popup lists,
 // on-screen buttons) and the debug view's object names, with a font that holds Cyrillic.
-// Clicks on controls come back as object paths for the input model to deliver.
+// What the player does to the controls comes back as input-script events for the input model.
 #pragma once
 
 #include "host/GuiDraw.h"
