@@ -1,9 +1,11 @@
 // The GUI as a player meets it in a window: the settings screen's language list drawn closed
-// and open, picked with the pointer, and opened in `gloam shot` by a held mouse button; the
-// on-screen buttons' pictures, and what a picture file that can't be used draws. Frames are
-// drawn in-process by Mesa's software renderer or by `gloam shot`; the pictures stay under
+// and open, picked with the pointer, and opened in `gloam shot` by a held mouse button or
+// finger; a response's dropdown picked the same way; the on-screen buttons' pictures, and what
+// a picture file that can't be used draws; a conversation's emphasis in its colours. Frames
+// are drawn in-process by Mesa's software renderer or by `gloam shot`; the pictures stay under
 // build/screenshots/ to look at.
 #include "Session.h"
+#include "host/Dropdown.h"
 #include "render/FrameRenderer.h"
 #include "render/GlContext.h"
 #include "render/ShotSupport.h"
@@ -37,16 +39,19 @@ struct MenuFrame : ::testing::Test {
     Session session;
     std::unique_ptr<render::FrameRenderer> frame;
 
-    void SetUp() override {
+    void SetUp() override { Open("", 20); }
+    // The game from its menu, `frames` frames into the input script (none: "").
+    void Open(const std::string& input, int frames) {
         std::string error;
         context = render::HeadlessContext::Create(error);
         ASSERT_TRUE(context) << error;
         RunOptions o;
         o.scene = "MainMenu";
+        o.input = input;
         o.memoryPrefs = true;
         o.quiet = true;
         ASSERT_TRUE(session.Open(o, "test"));
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < frames; ++i)
             session.Step(1.0 / 60);
         frame = std::make_unique<render::FrameRenderer>(session.world(), nullptr);
     }
@@ -172,6 +177,38 @@ TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) 
         EXPECT_GT(TextPixels(b, list.x0, list.y0, list.x1, mid), 40);
         EXPECT_GT(TextPixels(b, list.x0, mid, list.x1, list.y1), 40);
     }
+}
+
+// The Parlour's conversation in Russian, at its response menu with the door code's dropdown.
+struct ConversationFrame : MenuFrame {
+    void SetUp() override { Open(kContent + "/../docs/screenshots/conversation-ru.json", 276); }
+};
+
+TEST_F(ConversationFrame, AResponsesDropdownOpensOnAClickAndItsPickIsDeliveredByIndex) {
+    const std::string path = "/DialogueUI/Panel/ResponseMenu/Response 1/Dropdown";
+    Draw();
+    Draw();
+    const auto* box = Control(path);
+    ASSERT_NE(box, nullptr) << "the dropdown is drawn under its response";
+    Click((box->x0 + box->x1) / 2, (box->y0 + box->y1) / 2);
+    const Image open = Draw();
+    Save(open, "conversation-dropdown-open");
+    ASSERT_TRUE(frame->gui().openList());
+    const auto list = *frame->gui().openList();
+    EXPECT_GT(TextPixels(open, list.x0, list.y0, list.x1, list.y1), 120) << "three codes";
+
+    // The last of the three codes, in the bottom third of the list.
+    Click((list.x0 + list.x1) / 2, list.y0 + (list.y1 - list.y0) * 0.83f);
+    const auto actions = frame->gui().TakeActions();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, "dropdown");
+    EXPECT_EQ(actions[0].object, path);
+    EXPECT_EQ(actions[0].index, 2);
+    InputScript::ApplyEvent(session.engine(), "dropdown",
+                            json{{"object", path}, {"value", actions[0].index}});
+    const auto* dropdown = session.world().Find(path)->GetComponent<Dropdown>();
+    ASSERT_NE(dropdown, nullptr);
+    EXPECT_EQ(dropdown->value, 2);
 }
 
 // The bundled game with some of its picture files replaced.
