@@ -688,11 +688,30 @@ void World::StartStep(Component& owner, Step step) {
     Schedule(h);
 }
 
+// The timers are a binary heap kept as std::priority_queue keeps one, the soonest (then the
+// first scheduled) on top.
+void World::PushTimer(const Timer& t) {
+    timers_.push_back(t);
+    std::push_heap(timers_.begin(), timers_.end(), std::greater<>{});
+}
+
+World::Timer World::PopTimer() {
+    std::pop_heap(timers_.begin(), timers_.end(), std::greater<>{});
+    const Timer t = timers_.back();
+    timers_.pop_back();
+    return t;
+}
+
+void World::SortByCreation(std::vector<Component*>& found) {
+    std::sort(found.begin(), found.end(),
+              [](const Component* a, const Component* b) { return a->index_ < b->index_; });
+}
+
 void World::Schedule(Step::Handle h) {
     auto& p = h.promise();
     const uint32_t gen = steps_[p.slot].generation;
     if (p.wait == Step::promise_type::Wait::Seconds) {
-        timers_.push({time_.time + p.seconds, timerSeq_++, p.slot, gen, time_.frameCount});
+        PushTimer({time_.time + p.seconds, timerSeq_++, p.slot, gen, time_.frameCount});
     } else {
         nextFrame_.push_back({p.slot, gen});
         nextFrameStamp_.push_back(time_.frameCount);
@@ -771,9 +790,8 @@ void World::ResumeSteps() {
     // Frame lengths add up in floating point (60 frames of 1/60 s fall a hair short of one
     // second), so a wait is due within a tolerance far below any frame length.
     constexpr double kDueTolerance = 1e-7;
-    while (!timers_.empty() && timers_.top().due <= time_.time + kDueTolerance) {
-        Timer t = timers_.top();
-        timers_.pop();
+    while (!timers_.empty() && timers_.front().due <= time_.time + kDueTolerance) {
+        Timer t = PopTimer();
         if (steps_[t.slot].generation != t.generation) continue; // dropped
         if (t.frame == time_.frameCount) {
             deferred.push_back(t);
@@ -782,7 +800,7 @@ void World::ResumeSteps() {
         batch.push_back({t.slot, t.generation});
     }
     for (auto& t : deferred)
-        timers_.push(t);
+        PushTimer(t);
     for (auto [slot, gen] : batch) {
         if (steps_[slot].generation != gen || !steps_[slot].handle) continue;
         RunStep(slot);

@@ -14,11 +14,9 @@
 #include "host/Time.h"
 #include "host/Trace.h"
 
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -172,6 +170,8 @@ private:
                     std::string_view name, const Value& arg, bool requireReceiver, const char* how);
     void TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers);
     void RunStep(uint32_t slot);
+    // Puts components found in several kind lists back in creation order.
+    static void SortByCreation(std::vector<Component*>& found);
 
     struct StepSlot {
         Step::Handle handle;
@@ -185,6 +185,8 @@ private:
         int64_t frame;
         bool operator>(const Timer& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
+    void PushTimer(const Timer& t);
+    Timer PopTimer();
 
     Time time_;
     Log log_;
@@ -226,7 +228,7 @@ private:
 
     std::vector<StepSlot> steps_;
     std::vector<uint32_t> freeSteps_;
-    std::priority_queue<Timer, std::vector<Timer>, std::greater<>> timers_;
+    std::vector<Timer> timers_; // a heap, the soonest first (PushTimer, PopTimer)
     std::vector<std::pair<uint32_t, uint32_t>> nextFrame_;
     std::vector<int64_t> nextFrameStamp_;
     uint32_t runningSlot_ = UINT32_MAX;
@@ -271,9 +273,7 @@ template <class T> std::vector<T*> World::FindAll() const {
     for (const KindList* k : kinds)
         for (Component* c : k->items)
             if (c && !c->removed_ && c->owner_->activeInHierarchy()) found.push_back(c);
-    if (kinds.size() > 1)
-        std::sort(found.begin(), found.end(),
-                  [](const Component* a, const Component* b) { return a->index_ < b->index_; });
+    if (kinds.size() > 1) SortByCreation(found);
     std::vector<T*> out;
     out.reserve(found.size());
     for (Component* c : found)
