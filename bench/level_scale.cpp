@@ -5,9 +5,9 @@
 //   level_scale [--max_objects=N] [benchmark flags]   sizes up to N (50,000 by default)
 //   level_scale --write-level KIND N DIR              writes the level as a game folder
 //   level_scale --profile KIND N FRAMES [bullet]      settles the level (or its bare Bullet
-//       bodies), then runs FRAMES frames with callgrind collecting: under
-//       valgrind --tool=callgrind --collect-atstart=no, a count of instructions per settled
-//       frame that a loaded machine does not disturb
+//       bodies), then runs FRAMES frames with callgrind collecting (FRAMES 0: collects the
+//       load to the first frame instead): under valgrind --tool=callgrind
+//       --collect-atstart=no, counts of instructions that a loaded machine does not disturb
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
@@ -16,6 +16,7 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -332,6 +333,35 @@ void BM_BulletLoad(benchmark::State& state, LevelKind kind) {
 
 // Settles a level, then collects (under callgrind) the instructions of `frames` more frames.
 int Profile(LevelKind kind, int n, int frames, bool bullet) {
+    if (frames == 0) {
+        const nlohmann::json scene = bench::LevelScene(kind, n);
+        LevelDir(kind, n);
+        CALLGRIND_TOGGLE_COLLECT;
+        if (bullet) {
+            BulletLevel level(scene);
+            level.world.stepSimulation(kDt, 0, kDt);
+            CALLGRIND_TOGGLE_COLLECT;
+            return 0;
+        }
+        // Each phase's wall time, for the share of each in the load.
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        auto engine = std::make_unique<Engine>(TheRegistry());
+        Diagnostics diag;
+        const bool loaded = engine->LoadGame(LevelDir(kind, n), diag);
+        const auto t1 = Clock::now();
+        const bool started = loaded && engine->StartScene("Level");
+        const auto t2 = Clock::now();
+        if (started) engine->Frame(kDt);
+        const auto t3 = Clock::now();
+        CALLGRIND_TOGGLE_COLLECT;
+        auto ms = [](Clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count();
+        };
+        std::fprintf(stderr, "game folder %.1f ms, scene %.1f ms, first frame %.1f ms\n",
+                     ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+        return started ? 0 : 1;
+    }
     if (bullet) {
         BulletLevel level(bench::LevelScene(kind, n));
         for (int i = 0; i < kSettleFrames + 1; ++i)

@@ -70,7 +70,8 @@ bool PhysicsWorld::DestroyBody(BodyId id) {
         w.Purge(slot);
         w.DetachObject(s);
     }
-    w.world.removeRigidBody(b->rb.get());
+    if (b->rb->isInWorld()) w.world.removeRigidBody(b->rb.get());
+    b->waiting = false;
     b->rb.reset();
     b->compound.reset();
     for (std::uint32_t slot : b->shapes) {
@@ -111,7 +112,7 @@ bool PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     if (b->motion == MotionKind::Kinematic) b->motionState->setWorldTransform(t);
     if (b->motion == MotionKind::Dynamic) rb.activate(true);
     rb.updateInertiaTensor();
-    w.world.updateSingleAabb(&rb);
+    w.UpdateBounds(&rb);
     w.SyncTriggers(*b);
     w.MarkChanged(*b);
     return true;
@@ -126,7 +127,7 @@ bool PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
     const btTransform t = ToBt(pose) * b->com;
     b->motionState->setWorldTransform(t);
     b->rb->setWorldTransform(t);
-    w.world.updateSingleAabb(b->rb.get());
+    w.UpdateBounds(b->rb.get());
     w.SyncTriggers(*b);
     w.MarkChanged(*b);
     return true;

@@ -242,6 +242,63 @@ public:
         btCollisionWorld::removeCollisionObject(body);
     }
 
+    // Objects waiting to enter, in the order they arrived, each with its broadphase filter.
+    struct Entry {
+        btCollisionObject* object = nullptr;
+        btRigidBody* body = nullptr; // the same object when it is a rigid body
+        int group = 0, mask = 0;
+    };
+
+    // Puts a batch of objects into the world. They enter Bullet's tree of bounds in the
+    // bit-reversed order of their arrival, each far from the last, so that the tree stays
+    // balanced (neighbours entering one after another grow it lopsided, and each entry then
+    // costs the depth of the scene); a large batch finds its pairs in one sweep of the tree at
+    // the next step instead of one search per entry. The world's lists keep the order of
+    // arrival, which is the order the objects lie in memory, for the passes of every step.
+    void AddBatch(const std::vector<Entry>& entries, btDbvtBroadphase& tree) {
+        if (entries.empty()) return;
+        const int firstObject = m_collisionObjects.size();
+        const int firstBody = m_nonStaticRigidBodies.size();
+        m_collisionObjects.reserve(firstObject + static_cast<int>(entries.size()));
+        m_nonStaticRigidBodies.reserve(firstBody + static_cast<int>(entries.size()));
+        places_.reserve(places_.size() + entries.size());
+        if (entries.size() >= kSweepBatch) {
+            tree.m_deferedcollide = true;
+            sweepPending_ = true;
+        }
+        std::uint32_t bits = 0;
+        while ((std::size_t{1} << bits) < entries.size())
+            ++bits;
+        for (std::size_t k = 0; k < (std::size_t{1} << bits); ++k) {
+            std::size_t at = 0;
+            for (std::uint32_t i = 0; i < bits; ++i)
+                at |= ((k >> i) & 1u) << (bits - 1 - i);
+            if (at >= entries.size()) continue;
+            const Entry& e = entries[at];
+            if (e.body)
+                addRigidBody(e.body, e.group, e.mask);
+            else
+                addCollisionObject(e.object, e.group, e.mask);
+        }
+        // Back to the order of arrival.
+        int o = firstObject, b = firstBody;
+        for (const Entry& e : entries) {
+            m_collisionObjects[o] = e.object;
+            e.object->setWorldArrayIndex(o++);
+            if (e.body && !e.body->isStaticObject() && e.body->getCollisionShape()) {
+                m_nonStaticRigidBodies[b] = e.body;
+                places_[e.body] = b++;
+            }
+        }
+    }
+
+    // After a step, pairs are found again as each object enters or moves.
+    void EndSweep(btDbvtBroadphase& tree) {
+        if (!sweepPending_) return;
+        tree.m_deferedcollide = false;
+        sweepPending_ = false;
+    }
+
 protected:
     void integrateTransforms(btScalar timeStep) override {
         active.clear();
@@ -259,7 +316,9 @@ private:
         if (m_nonStaticRigidBodies.size() > before) places_[body] = before;
     }
 
+    static constexpr std::size_t kSweepBatch = 1024;
     std::unordered_map<const btRigidBody*, int> places_;
+    bool sweepPending_ = false;
 };
 
 // Messages of calls that name a removed body or shape, or give a pose that cannot be used.

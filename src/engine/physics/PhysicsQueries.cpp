@@ -9,6 +9,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
                                             float maxDistance, std::uint32_t layerMask,
                                             bool hitTriggers) const {
     Impl& w = *m_impl;
+    w.AddWaiting();
     if (layerMask == 0 || !Finite(origin) || !Finite(direction) || !(maxDistance > 0.0f))
         return std::nullopt;
     const float length = glm::length(direction);
@@ -32,6 +33,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 directio
 std::vector<ShapeId> PhysicsWorld::OverlapSphere(glm::vec3 center, float radius,
                                                  std::uint32_t layerMask, bool hitTriggers) const {
     Impl& w = *m_impl;
+    w.AddWaiting();
     if (layerMask == 0 || !Finite(center) || !Finite(radius) || radius < 0.0f) return {};
     btSphereShape sphere(radius);
     btCollisionObject probe;

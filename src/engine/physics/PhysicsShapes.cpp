@@ -125,7 +125,7 @@ bool PhysicsWorld::SetStaticShapePose(ShapeId id, const Pose& worldPose) {
     if (s->object) {
         s->object->setWorldTransform(s->pose);
         s->object->setInterpolationWorldTransform(s->pose);
-        w.world.updateSingleAabb(s->object.get());
+        w.UpdateBounds(s->object.get());
         w.MarkChanged(*s);
     }
     return true;

@@ -31,7 +31,9 @@ bool PhysicsWorld::Step(double dt) {
     w.events.swap(w.pending);
     w.moved.clear();
     w.stepDt = static_cast<float>(dt);
+    w.AddWaiting();
     w.world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+    w.world.EndSweep(w.broadphase);
     return true;
 }
 

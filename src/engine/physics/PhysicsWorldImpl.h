@@ -41,6 +41,8 @@ struct PhysicsWorld::Impl {
         // would integrate it unclamped and feed that spin into the contacts.
         btVector3 torque{0, 0, 0};
         std::uint64_t listedStep = 0; // the step whose list of bodies to visit holds it
+        bool waiting = false;         // built, waiting in `toAdd` to enter the world
+        int group = 0, mask = 0;      // its broadphase filter when it enters
     };
 
     struct ShapeRec {
@@ -58,6 +60,8 @@ struct PhysicsWorld::Impl {
         std::unique_ptr<btCollisionObject> object; // own object: static colliders, triggers
         std::vector<std::uint32_t> resting;        // its pairs in `resting`, by index
         std::uint64_t listedStep = 0;              // the step whose list of shapes holds it
+        bool waiting = false;                      // its object waits in `toAdd`
+        int group = 0, mask = 0;
     };
 
     // A pair with contact points. Trigger pairs are kept while touching; solid pairs also while
@@ -111,6 +115,14 @@ struct PhysicsWorld::Impl {
     std::vector<btCollisionObject*> liveObjects;
     std::vector<RestingPair> resting; // solid pairs of sleeping objects, carried over
     std::vector<PairState> taken;     // resting pairs taken back by a live object this step
+
+    // Bodies and shape objects enter Bullet's world together, before the next step or query:
+    // a body is rebuilt several times while a scene is set up, and Bullet's tree of bounds
+    // grows lopsided when neighbours enter one after another. Entries are body slots, and
+    // shape slots with kShapeEntry set.
+    static constexpr std::uint32_t kShapeEntry = 0x80000000u;
+    std::vector<std::uint32_t> toAdd;
+    std::vector<DynamicsWorld::Entry> batch;
 
     btVector3 gravity{0.0f, -9.81f, 0.0f};
     float stepDt = 0.02f;
@@ -218,10 +230,12 @@ struct PhysicsWorld::Impl {
         obj->setWorldTransform(t);
         obj->setInterpolationWorldTransform(t);
         const bool moving = b && IsMoving(*b);
-        world.addCollisionObject(obj.get(), moving ? kMovingGroup : kStaticGroup,
-                                 moving ? (kStaticGroup | kMovingGroup) : kMovingGroup);
+        s.group = moving ? kMovingGroup : kStaticGroup;
+        s.mask = moving ? (kStaticGroup | kMovingGroup) : kMovingGroup;
         obj->forceActivationState(moving ? b->rb->getActivationState() : ISLAND_SLEEPING);
         s.object = std::move(obj);
+        if (!s.waiting) toAdd.push_back(s.slot | kShapeEntry);
+        s.waiting = true;
         if (b)
             MarkChanged(*b);
         else
@@ -230,8 +244,36 @@ struct PhysicsWorld::Impl {
 
     void DetachObject(ShapeRec& s) {
         if (!s.object) return;
-        world.removeCollisionObject(s.object.get());
+        if (s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
         s.object.reset();
+        s.waiting = false;
+    }
+
+    // Bullet's bounds of an object in the world follow its pose; one waiting to enter takes
+    // them when it does.
+    void UpdateBounds(btCollisionObject* obj) {
+        if (obj->getBroadphaseHandle()) world.updateSingleAabb(obj);
+    }
+
+    // Puts the waiting bodies and objects into Bullet's world, in one batch.
+    void AddWaiting() {
+        if (toAdd.empty()) return;
+        batch.clear();
+        for (const std::uint32_t entry : toAdd) {
+            if (entry & kShapeEntry) {
+                ShapeRec& s = *shapes[entry & ~kShapeEntry];
+                if (!s.waiting || !s.object) continue;
+                s.waiting = false;
+                batch.push_back({s.object.get(), nullptr, s.group, s.mask});
+            } else {
+                BodyRec& b = *bodies[entry];
+                if (!b.waiting || !b.rb) continue;
+                b.waiting = false;
+                batch.push_back({b.rb.get(), b.rb.get(), b.group, b.mask});
+            }
+        }
+        toAdd.clear();
+        world.AddBatch(batch, broadphase);
     }
 
     static bool IsBodySolid(const ShapeRec& s) { return s.body != kNone && !s.trigger; }
@@ -263,7 +305,7 @@ struct PhysicsWorld::Impl {
             s.object->setWorldTransform(t);
             s.object->setInterpolationWorldTransform(t);
             if (IsMoving(b)) s.object->forceActivationState(state);
-            world.updateSingleAabb(s.object.get());
+            UpdateBounds(s.object.get());
         }
     }
 
@@ -336,7 +378,10 @@ struct PhysicsWorld::Impl {
         const int group = moving ? kMovingGroup : kStaticGroup;
         int mask = moving ? (kStaticGroup | kMovingGroup) : kMovingGroup;
         if (b.solids.empty()) mask = 0;
-        world.addRigidBody(&rb, group, mask);
+        b.group = group;
+        b.mask = mask;
+        if (!b.waiting) toAdd.push_back(b.slot);
+        b.waiting = true;
         ApplyGravity(b);
         if (b.motion == MotionKind::Static)
             rb.forceActivationState(ISLAND_SLEEPING);
