@@ -1,6 +1,7 @@
 // Contacts of sleeping bodies: a stack and a crate in a zone fall asleep; their pairs stay in
 // touch with no new events while nothing changes, and every change to one side (moved away,
-// removed, pushed, hit) gives the events it would give an awake pair.
+// removed, pushed, hit) gives the events it would give an awake pair. And bodies that enter the
+// world in one large batch.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -173,6 +174,48 @@ TEST(PhysicsSleepingContacts, AHitWakesTheStackAndItsPairsStayInTouch) {
     StepAndTally(s.world, 50, quiet);
     EXPECT_EQ(CountAll(quiet, ContactEventType::CollisionEnter), 0);
     EXPECT_EQ(CountAll(quiet, ContactEventType::CollisionExit), 0);
+}
+
+// A large batch of bodies enters the world at once before the first step: queries already see
+// them, every crate lands once, and removing some of them afterwards leaves the rest in place.
+TEST(PhysicsBatchEntry, AThousandCratesAddedAtOnceAreSeenLandOnceAndCanBeRemoved) {
+    PhysicsWorld world;
+    const ShapeId floor = AddFloor(world);
+    constexpr int kSide = 34; // 1,156 crates, more than one batch's worth
+    std::vector<BodyId> crates;
+    std::vector<ShapeId> boxes;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const float x = -17.0f + static_cast<float>(i % kSide),
+                    z = -17.0f + static_cast<float>(i / kSide);
+        crates.push_back(world.CreateBody(Dynamic({x, 0.3f, z})));
+        boxes.push_back(world.AddShape(crates.back(), Box({0.5f, 0.5f, 0.5f})));
+    }
+    const auto hit = world.Raycast({-17, 5, -17}, {0, -1, 0}, 10, kAllLayers);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->shape, boxes[0]);
+
+    std::map<ShapeId, int> landed;
+    for (int step = 0; step < 60; ++step) {
+        world.Step(kDt);
+        for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter))
+            ++landed[e.a.shape == floor ? e.b.shape : e.a.shape];
+        EXPECT_EQ(CountOf(world, ContactEventType::CollisionExit), 0);
+    }
+    ASSERT_EQ(landed.size(), boxes.size());
+    for (const auto& [box, count] : landed)
+        EXPECT_EQ(count, 1);
+
+    for (std::size_t i = 0; i < crates.size(); i += 2)
+        ASSERT_TRUE(world.DestroyBody(crates[i]));
+    int exits = 0;
+    for (int step = 0; step < 20; ++step) {
+        world.Step(kDt);
+        exits += CountOf(world, ContactEventType::CollisionExit);
+        EXPECT_EQ(CountOf(world, ContactEventType::CollisionEnter), 0);
+    }
+    EXPECT_EQ(exits, static_cast<int>(crates.size() / 2));
+    for (std::size_t i = 1; i < crates.size(); i += 2)
+        EXPECT_NEAR(world.GetPose(crates[i]).position.y, 0.25f, 0.02f);
 }
 
 } // namespace
