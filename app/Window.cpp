@@ -138,6 +138,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
     bool debug = d.debug, freePointer = false, running = true;
     Vec2 lastMouse(-1);
     int shownWidth = world.screen().width, shownHeight = world.screen().height;
+    bool shownFull = d.fullscreen;
     const double dt = o.dt;
     double behind = 0;
     Uint64 last = SDL_GetPerformanceCounter();
@@ -254,7 +255,12 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         }
         if (sound) sound->Update();
 
-        // A resolution the game sets resizes the drawable.
+        // A resolution the game sets resizes the drawable, and takes the window to full
+        // screen or back when it says so.
+        if (world.screen().fullScreen != shownFull) {
+            shownFull = world.screen().fullScreen;
+            window->SetFullscreen(shownFull);
+        }
         if (world.screen().width != shownWidth || world.screen().height != shownHeight) {
             shownWidth = world.screen().width;
             shownHeight = world.screen().height;

@@ -1,6 +1,8 @@
 // Context creation through EGL (surfaceless, Mesa's software rasteriser) and SDL2.
 #include "render/GlContext.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
@@ -117,9 +119,19 @@ std::unique_ptr<WindowContext> WindowContext::Create(const std::string& title, i
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, width, height, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect display{};
+    if (fullscreen && SDL_GetDisplayBounds(0, &display) == 0) {
+        // A borderless window over the whole display, which the window manager then makes
+        // full screen: without one (a bare X server) the window still covers the display,
+        // where SDL would report a full-screen drawable the window doesn't have.
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        x = display.x;
+        y = display.y;
+        width = display.w;
+        height = display.h;
+    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
     if (!window) {
         error = std::string("the window couldn't be opened: ") + SDL_GetError();
         SDL_Quit();
@@ -137,6 +149,7 @@ std::unique_ptr<WindowContext> WindowContext::Create(const std::string& title, i
     std::unique_ptr<WindowContext> c(new WindowContext);
     c->window_ = window;
     c->context_ = context;
+    c->covering_ = fullscreen && display.w > 0;
     return c;
 }
 
@@ -154,8 +167,35 @@ void WindowContext::DrawableSize(int& width, int& height) const {
     SDL_GL_GetDrawableSize(window_, &width, &height);
 }
 
+void WindowContext::SetFullscreen(bool on) {
+    const bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0 || covering_;
+    if (on == now) return;
+    if (on) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        // As at creation: cover the display first, for a bare X server without a manager.
+        SDL_Rect display{};
+        const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+        if (SDL_GetDisplayBounds(index, &display) == 0) {
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            covering_ = true;
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        if (covering_ && windowed_.w > 0) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        covering_ = false;
+    }
+}
+
 void WindowContext::Resize(int width, int height) {
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return;
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) || covering_) return;
     SDL_SetWindowSize(window_, width, height);
 }
 

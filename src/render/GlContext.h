@@ -44,11 +44,17 @@ public:
     void DrawableSize(int& width, int& height) const;
     // Gives the drawable this size (a windowed window; fullscreen keeps the display's).
     void Resize(int width, int height);
+    // Full screen on or off; off gives the window back its size and place from before.
+    void SetFullscreen(bool on);
 
 private:
     WindowContext() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    bool covering_ = false; // full screen by covering the display, manager or not
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } windowed_;
 };
 
 } // namespace gloam::render
