@@ -10,8 +10,14 @@ namespace {
 const char* kDraft = "https://json-schema.org/draft/2020-12/schema";
 const char* kBase = "https://gloam.invalid/schemas/";
 
+// The numbers a setting or a pose holds are 32-bit floats: a value past their range is refused.
+json Float() {
+    const double most = 3.4028234663852886e38;
+    return {{"type", "number"}, {"minimum", -most}, {"maximum", most}};
+}
+
 json Numbers(size_t lo, size_t hi) {
-    return {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", lo}, {"maxItems", hi}};
+    return {{"type", "array"}, {"items", Float()}, {"minItems", lo}, {"maxItems", hi}};
 }
 
 json SettingSchema(const json& s) {
@@ -24,7 +30,7 @@ json SettingSchema(const json& s) {
     } else if (t == "uint") {
         out = {{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}};
     } else if (t == "number") {
-        out = {{"type", "number"}};
+        out = Float();
     } else if (t == "scene" || t == "button") {
         out = {{"type", "string"}};
     } else if (t == "text") {
@@ -151,8 +157,9 @@ json GameSchema() {
                             {"other", plain}};
 
     json quality = {{"type", "object"}, {"additionalProperties", false}};
-    quality["properties"] = {{"names", {{"type", "array"}, {"items", {{"type", "string"}}}}},
-                             {"default", {{"type", "integer"}, {"minimum", 0}}}};
+    quality["properties"] = {
+        {"names", {{"type", "array"}, {"minItems", 1}, {"items", {{"type", "string"}}}}},
+        {"default", {{"type", "integer"}, {"minimum", 0}}}};
 
     json scenes = {{"type", "array"}, {"minItems", 1}, {"items", {{"type", "string"}}}};
     scenes["description"] = "scene names, each scenes/<name>.json; the first is the start scene";

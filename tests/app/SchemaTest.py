@@ -1,6 +1,11 @@
 """The editor schemas, written by `gloam schema`, accept every bundled file and refuse broken ones.
 
-Run as: SchemaTest.py GLOAM_BINARY CONTENT_DIR
+The tests' own fixtures are held to the same schemas: the corpus files under tests/, and
+every game folder a scene-level test started (kept under FIXTURES by tests/support/TestGame.h):
+a file `gloam check` finds no problem in must be valid, one whose form it refuses must be
+refused, at one of the JSON paths it named.
+
+Run as: SchemaTest.py GLOAM_BINARY CONTENT_DIR TESTS_DIR FIXTURES_DIR
 """
 import glob
 import json
@@ -11,7 +16,7 @@ import tempfile
 
 from jsonschema import Draft202012Validator
 
-gloam, content = sys.argv[1], sys.argv[2]
+gloam, content, tests, fixtures = sys.argv[1:5]
 failures = []
 
 with tempfile.TemporaryDirectory() as out:
@@ -33,15 +38,118 @@ def load(path):
         return json.load(f)
 
 
+game_types = set(schemas["scene"].schema["$defs"]["component"]["properties"]["type"]["enum"])
+
+
+def without_probes(doc, path):
+    """A kept test folder's file without the components of classes only its test registered."""
+    types_file = path[:-len(".json")] + ".types"
+    if not os.path.exists(types_file):
+        return doc
+    with open(types_file) as f:
+        probes = {t.strip() for t in f if t.strip()} - game_types
+
+    def strip(node, at):
+        if isinstance(node, dict):
+            if isinstance(node.get("components"), list):
+                kept = []
+                for i, c in enumerate(node["components"]):
+                    if isinstance(c, dict) and c.get("type") in probes:
+                        stripped.append("%s/components/%d" % (at, i))
+                    else:
+                        kept.append(c)
+                node["components"] = kept
+            for k, v in node.items():
+                strip(v, "%s/%s" % (at, k))
+        elif isinstance(node, list):
+            for i, v in enumerate(node):
+                strip(v, "%s/%d" % (at, i))
+        return node
+    return strip(doc, "")
+
+
+stripped = []  # where probes were taken out: what the game refused there is theirs
+
+
+def gloam_check(kind, path):
+    """Paths of the problems `gloam check` finds in a database or lexicon, and whether any."""
+    with tempfile.TemporaryDirectory() as d:
+        group, folder = ("databases", "dialogue") if kind == "dialogue" else ("lexicons", "lexicons")
+        os.makedirs(os.path.join(d, "scenes"))
+        os.makedirs(os.path.join(d, folder))
+        with open(os.path.join(d, "game.json"), "w") as f:
+            json.dump({"title": "T", "scenes": ["S"],
+                       "assets": {group: {"x": folder + "/x.json"}}}, f)
+        with open(os.path.join(d, "scenes", "S.json"), "w") as f:
+            json.dump({"name": "S", "objects": []}, f)
+        with open(path, "rb") as src, open(os.path.join(d, folder, "x.json"), "wb") as dst:
+            dst.write(src.read())
+        run = subprocess.run([gloam, "check", d], capture_output=True, text=True)
+        form, other = [], False
+        for line in (run.stdout + run.stderr).splitlines():
+            prefix = "problem: " + folder + "/x.json: "
+            if not line.startswith(prefix):
+                other = other or line.startswith("problem: ")
+                continue
+            where, _, message = line[len(prefix):].partition(": ")
+            if message.startswith("unknown ") or message.startswith("expected "):
+                form.append(where.lstrip("/"))
+            else:
+                other = True
+        return form, other or run.returncode != 0
+
+
 # Every bundled file is valid.
 bundled = [("game", os.path.join(content, "game.json"))]
 for kind, pattern in [("scene", "scenes/*.json"), ("template", "templates/*.json"),
                       ("dialogue", "dialogue/*.json"), ("lexicon", "lexicons/*.json"),
                       ("input", "tour.json"), ("input", "tours/*.json")]:
     bundled += [(kind, p) for p in sorted(glob.glob(os.path.join(content, pattern)))]
+for kind in ["scene", "template", "game", "dialogue", "lexicon", "input"]:
+    bundled += [(kind, p) for p in sorted(glob.glob(os.path.join(tests, "fuzz/corpus", kind, "*.json")))]
+for kind in ["scene", "template", "game"]:
+    bundled += [(kind, p) for p in sorted(glob.glob(os.path.join(fixtures, "valid", kind, "*.json")))]
+# Databases and lexicons the tests wrote are sorted by what `gloam check` says of them.
+refused = []
+for kind in ["dialogue", "lexicon"]:
+    for p in sorted(glob.glob(os.path.join(fixtures, "unread", kind, "*.json"))):
+        form, problems = gloam_check(kind, p)
+        if form:
+            refused.append((kind, p, form))
+        elif not problems:
+            bundled.append((kind, p))
 for kind, path in bundled:
-    for e in errors(kind, load(path)):
+    for e in errors(kind, without_probes(load(path), path)):
         failures.append("%s: /%s: %s" % (path, "/".join(map(str, e.absolute_path)), e.message))
+
+# The tests' folders whose form the game refuses are refused by the schemas where the game did.
+# A quality default past the list of names is a relation between two values, beyond a schema.
+relational = {"quality/default"}
+for kind in ["scene", "template", "game"]:
+    for path in sorted(glob.glob(os.path.join(fixtures, "refused", kind, "*.json"))):
+        with open(path[:-len(".json")] + ".paths") as f:
+            refused.append((kind, path, [p.strip().lstrip("/") for p in f if p.strip()]))
+def related(a, b):
+    """Whether one JSON path (without its leading slash) lies within the other."""
+    return a == b or a.startswith(b + "/") or b.startswith(a + "/") or not a or not b
+
+
+for kind, path, named in refused:
+    try:
+        stripped.clear()
+        doc = without_probes(load(path), path)
+    except ValueError:
+        continue  # not JSON at all: no editor takes it either
+    named = [n for n in named if n not in relational and
+             not any(related(n, s.lstrip("/")) for s in stripped)]
+    if not named:
+        continue
+    found = ["/".join(map(str, e.absolute_path)) for e in errors(kind, doc)]
+    if not any(related(w, n) for w in found for n in named):
+        failures.append("%s: the game refuses it at %s, the schema %s" % (
+            path, named, "at %s" % found if found else "accepts it"))
+if not glob.glob(os.path.join(fixtures, "valid", "scene", "*.json")):
+    failures.append("no test folders were kept under %s; run the whole suite" % fixtures)
 
 # Broken files are refused, each at the place of its fault.
 door = {"type": "AnimationDoorScript", "DistancePlayer": 3,

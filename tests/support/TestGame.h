@@ -7,6 +7,7 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,9 +92,11 @@ public:
         if (!prefs_) prefs_ = SqlitePrefs::OpenInMemory();
         engine_->SetPrefs(prefs_.get());
         problems_ = Diagnostics{};
-        if (!engine_->LoadGame(dir_, problems_)) return false;
-        return engine_->StartScene(scene.empty() ? manifest_["scenes"][0].get<std::string>()
-                                                 : scene);
+        const bool started =
+            engine_->LoadGame(dir_, problems_) &&
+            engine_->StartScene(scene.empty() ? manifest_["scenes"][0].get<std::string>() : scene);
+        KeepFixtures();
+        return started;
     }
     void UsePrefs(std::unique_ptr<Prefs> p) { prefs_ = std::move(p); }
     Prefs& prefs() { return *prefs_; }
@@ -148,6 +151,70 @@ public:
     }
 
 private:
+    // Keeps every file of the folder for the editor-schema test, by what `gloam check` makes of
+    // it: under build/fixtures/valid/<kind>/ a file it finds no problem in; under
+    // build/fixtures/refused/<kind>/ one whose form it refuses (an unknown key, a value of the
+    // wrong type), with the JSON paths it named beside it. Dialogue databases and lexicons,
+    // which the engine reads on demand, go to build/fixtures/unread/<kind>/ for the schema test
+    // to check itself. Files are named by their content, so shared fixtures are kept once;
+    // beside each, the component classes the test registered.
+    void KeepFixtures() {
+        namespace fs = std::filesystem;
+        Diagnostics found;
+        Game game;
+        if (game.Load(dir_, found)) {
+            for (const std::string& s : game.sceneNames())
+                Engine::CheckScene(game, registry_, s, found);
+            for (const gloam::Asset* a : game.assets().All())
+                if (a->kind == AssetKind::Template)
+                    Engine::CheckTemplate(game, registry_, *static_cast<const Template*>(a), found);
+        }
+        const fs::path root = fs::path(GLOAM_BINARY_DIR) / "fixtures";
+        std::error_code ec;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+            const std::string rel = fs::relative(entry.path(), dir_).generic_string();
+            const std::string folder = rel.substr(0, rel.find('/'));
+            const std::string kind = rel == "game.json"      ? "game"
+                                     : folder == "scenes"    ? "scene"
+                                     : folder == "templates" ? "template"
+                                     : folder == "dialogue"  ? "dialogue"
+                                     : folder == "lexicons"  ? "lexicon"
+                                                             : "";
+            if (kind.empty()) continue;
+            std::string paths;
+            bool other = false;
+            for (const auto& p : found.All()) {
+                if (p.file != rel) continue;
+                const bool form =
+                    p.message.rfind("unknown ", 0) == 0 || p.message.rfind("expected ", 0) == 0;
+                if (form)
+                    paths += p.path + "\n";
+                else
+                    other = true;
+            }
+            const bool unread = kind == "dialogue" || kind == "lexicon";
+            if (!unread && other && paths.empty()) continue; // refused for what it names
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            const fs::path dir = root /
+                                 (unread          ? "unread"
+                                  : paths.empty() ? "valid"
+                                                  : "refused") /
+                                 kind;
+            fs::create_directories(dir, ec);
+            char name[32];
+            std::snprintf(name, sizeof name, "%016zx", std::hash<std::string>{}(text));
+            std::ofstream(dir / (std::string(name) + ".json"), std::ios::binary) << text;
+            if (!paths.empty()) std::ofstream(dir / (std::string(name) + ".paths")) << paths;
+            // The classes the test registered, some of them its own probes.
+            std::ofstream types(dir / (std::string(name) + ".types"));
+            for (const std::string& t : registry_.Names())
+                types << t << "\n";
+        }
+    }
+
     Registry registry_;
     std::filesystem::path dir_;
     json manifest_;
