@@ -159,14 +159,6 @@ TEST(Screenshot, TheDebugViewDrawsCollidersAndNames) {
               BrightPixels(plain, {0, 0, 1280, 720}, 200) + 2000);
 }
 
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
 TEST(WindowTrace, PlayingInAWindowGivesTheHeadlessTraceForTheSameScript) {
     TempDir d;
     const std::string in = kContent + "/tours/Doors.json";

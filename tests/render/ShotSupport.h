@@ -12,6 +12,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace gloam::test {
 
@@ -87,6 +88,15 @@ inline json Camera(json pos) {
             {"tag", "MainCamera"},
             {"position", pos},
             {"components", json::array({{{"type", "Camera"}, {"fieldOfView", 60}}})}};
+}
+
+// A text file's lines (a trace, one event each).
+inline std::vector<std::string> Lines(const std::string& file) {
+    std::vector<std::string> out;
+    std::ifstream in(file);
+    for (std::string l; std::getline(in, l);)
+        out.push_back(l);
+    return out;
 }
 
 } // namespace gloam::test

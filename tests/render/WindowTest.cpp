@@ -9,14 +9,6 @@ using namespace gloam::test;
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& file) {
-    std::vector<std::string> out;
-    std::ifstream in(file);
-    for (std::string l; std::getline(in, l);)
-        out.push_back(l);
-    return out;
-}
-
 TEST(WindowTrace, TheMenusButtonsActInAWindowAsTheyDoHeadless) {
     TempDir d;
     // The language buttons call their list's operation through a binding; the quality
