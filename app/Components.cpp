@@ -3,6 +3,8 @@
 
 #include "LexiconTools.h"
 
+#include <functional>
+
 #include "combat/CombatComponents.h"
 #include "controls/ControlComponents.h"
 #include "dialogue/DialogueComponents.h"
@@ -72,6 +74,25 @@ ContentNames GameContentNames(const Game& game) {
         for (const auto& actor : loaded.database->actors)
             actors.push_back(actor.name);
     }
+    // Tags carried by any object of a scene or a template: a tag no object carries is a typo
+    // (objects made at run time come from templates too).
+    auto& tags = names["tag"];
+    tags = {"Untagged", "MainCamera"};
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        if (!o.is_object()) return;
+        if (o.contains("tag") && o["tag"].is_string()) tags.push_back(o["tag"].get<std::string>());
+        if (o.contains("children") && o["children"].is_array())
+            for (const nlohmann::json& c : o["children"])
+                walk(c);
+    };
+    for (const std::string& s : game.sceneNames())
+        if (const nlohmann::json* file = game.SceneFile(s);
+            file && file->contains("objects") && (*file)["objects"].is_array())
+            for (const nlohmann::json& o : (*file)["objects"])
+                walk(o);
+    for (const Asset* a : game.assets().All())
+        if (a->kind == AssetKind::Template)
+            if (const auto& root = static_cast<const Template*>(a)->root) walk(*root);
     return names;
 }
 

@@ -87,6 +87,11 @@ std::string AnimationDoorScript::SlotsProblem() const {
            "th are ignored: merge groups that share a tag or remove some";
 }
 
+std::string AnimationDoorScript::TagProblem(const std::string& tag, const char* who) const {
+    return "AnimationDoorScript on " + gameObject().Path() + ": no object of the game is tagged '" +
+           tag + "', so " + who + " never reaches the door";
+}
+
 void AnimationDoorScript::Require(Requirements& r) const {
     r.Reported(
         "at most 1000 EnemyTag groups", [&] { return SlotsProblem(); }, "EnemyTag");
@@ -97,9 +102,13 @@ void AnimationDoorScript::Require(Requirements& r) const {
     r.Value("DistancePlayer", !playerMoves || DistancePlayer > 0, "0",
             "above 0 when the player may open or close the door",
             "the player would have to stand inside the door to reach it");
-    r.Each("EnemyTag", EnemyTag, [](const EnemyTagClass& g, Requirements& e) {
+    r.Known("PlayerTag.PlayerTagStr", "tag", PlayerTag.PlayerTagStr, "carried by an object",
+            r.checking() ? TagProblem(PlayerTag.PlayerTagStr, "the player") : std::string());
+    r.Each("EnemyTag", EnemyTag, [&](const EnemyTagClass& g, Requirements& e) {
         e.NotEmpty("EnemyTagStr", g.EnemyTagStr,
                    "no object carries an empty tag, so the group never opens the door");
+        e.Known("EnemyTagStr", "tag", g.EnemyTagStr, "carried by an object",
+                e.checking() ? TagProblem(g.EnemyTagStr, "this group") : std::string());
     });
     const bool enemiesOpen = std::any_of(EnemyTag.begin(), EnemyTag.end(),
                                          [](const EnemyTagClass& g) { return g.OpenDoor; });

@@ -91,6 +91,8 @@ private:
     std::string PartsProblem() const;
     // The start-up error of a door with more enemy groups than it has room for, or nothing.
     std::string SlotsProblem() const;
+    // The check's text for a tag that no object of the game carries.
+    std::string TagProblem(const std::string& tag, const char* who) const;
 
 public:
     void Require(Requirements& r) const override;

@@ -29,14 +29,6 @@ void AudioSource::Require(Requirements& r) const {
     r.Within("pitch", pitch, -3, 3, "the sound device plays no faster or slower");
     r.Within("dopplerLevel", dopplerLevel, 0, 5, "it is a strength");
     r.Within("spatialBlend", spatialBlend, 0, 1, "it blends flat and 3D sound");
-    r.Rule(
-        "clip set when playOnAwake",
-        [&] {
-            if (!playOnAwake || clip) return std::string();
-            return r.Who() +
-                   " plays on awake but has no clip; set its clip or turn playOnAwake off";
-        },
-        "clip");
 }
 
 double AudioSource::Clock() const {

@@ -100,7 +100,9 @@ private:
     void Summary(std::string s);
     template <class F>
     void Add(std::string_view summary, F& problem, std::string_view setting, bool atLoad) {
-        if (!checking()) return Summary(std::string(summary));
+        if (!checking())
+            return Summary(prefix_.empty() ? std::string(summary)
+                                           : prefix_ + ": " + std::string(summary));
         auto found = problem();
         if constexpr (std::is_same_v<decltype(found), std::vector<std::string>>) {
             for (std::string& text : found)

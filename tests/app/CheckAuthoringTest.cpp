@@ -221,3 +221,98 @@ TEST(CheckAuthoring, AValueThatCannotWorkIsLoggedWithTheSameTextWhenTheSceneLoad
     const Result run = Gloam("run " + d.path.string() + " --scene Menu --frames 2 --memory-prefs");
     EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
 }
+
+// A room built from `gloam components` alone: a door with its parts that the player and an
+// enemy open, and the enemy's state machine. It checks clean and plays; then each reference it
+// makes is broken in turn, and check names every one.
+TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
+    const std::string game = R"({"title": "Room", "scenes": ["Room"], "assets": {
+        "audio": {"creak": {"length": 0.5}, "slam": {"length": 0.5}},
+        "animations": {
+            "door_open": {"length": 1, "tracks": [{"path": "", "rotation": [[0, [0, 0, 0]], [1, [0, 90, 0]]]}]},
+            "door_close": {"length": 1, "tracks": [{"path": "", "rotation": [[0, [0, 90, 0]], [1, [0, 0, 0]]]}]}}}})";
+    const std::string room = R"({"name": "Room", "objects": [
+        {"name": "Player", "tag": "Player", "position": [0, 1, -3], "components": [
+            {"type": "PlayerEventHandler"},
+            {"type": "RigidBody", "isKinematic": true, "useGravity": false},
+            {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8}],
+         "children": [{"name": "Camera", "tag": "MainCamera", "components": [
+            {"type": "Camera"}, {"type": "Interactor", "reach": 3}]}]},
+        {"name": "Door", "position": [0, 1, 0], "components": [
+            {"type": "BoxCollider", "size": [1, 2, 0.1]},
+            {"type": "AudioSource"},
+            {"type": "Animation", "clips": ["door_open", "door_close"], "playAutomatically": false},
+            {"type": "AnimationDoorScript",
+             "PlayerTag": {"PlayerTagStr": "Player", "OpenDoor": true, "CloseDoor": true},
+             "DistancePlayer": 3, "EnemyTag": [{"EnemyTagStr": "Enemy", "OpenDoor": true}],
+             "DistanceEnemy": 2, "Audio": {"OpenAuido": "creak", "CloseAuido": "slam"},
+             "_Animation": {"OpenAnimation": "door_open", "CloseAnimation": "door_close"}}]},
+        {"name": "Ghoul", "tag": "Enemy", "position": [0, 1, 6], "components": [
+            {"type": "BoxCollider"},
+            {"type": "AudioSource"},
+            {"type": "DamageReceiver", "tavexMesssage": "Hit"},
+            {"type": "EnemyDamageHandler", "health": 3, "removeOnDeath": true},
+            {"type": "TavexMachine", "machineName": "Ghoul", "startState": "Wander",
+             "states": [
+                {"name": "Wander", "whileIn": [{"action": "MoveTowards", "tag": "Player", "speed": 1}]},
+                {"name": "Hurt", "onEnter": [{"action": "PlaySound", "clip": "creak"}],
+                 "transitions": [{"event": "Recover", "to": "Wander"}]}],
+             "anyState": [{"event": "Hit", "to": "Hurt"}]}]}]})";
+    auto write = [&](const TempDir& d, const std::string& scene) {
+        d.Write("game.json", game);
+        d.Write("scenes/Room.json", scene);
+    };
+    {
+        TempDir d;
+        write(d, room);
+        const Result check = Gloam("check " + d.path.string());
+        EXPECT_EQ(check.code, 0) << check.out;
+        const Result run =
+            Gloam("run " + d.path.string() + " --seconds 3 --memory-prefs --strict --quiet");
+        EXPECT_EQ(run.code, 0) << run.out;
+    }
+    struct Break {
+        const char* from;
+        const char* to;
+        const char* expect;
+    };
+    const Break breaks[] = {
+        {R"("PlayerTagStr": "Player")", R"("PlayerTagStr": "Plyer")",
+         "/objects/1/components/3/PlayerTag/PlayerTagStr: AnimationDoorScript on /Door: no "
+         "object of the game is tagged 'Plyer', so the player never reaches the door; did you "
+         "mean 'Player'?"},
+        {R"("EnemyTagStr": "Enemy")", R"("EnemyTagStr": "Enemies")",
+         "/objects/1/components/3/EnemyTag/0/EnemyTagStr: AnimationDoorScript on /Door: no "
+         "object of the game is tagged 'Enemies', so this group never reaches the door"},
+        {R"(["door_open", "door_close"])", R"(["door_open"])",
+         "AnimationDoorScript on /Door will not move: it lacks clip 'door_close' in the "
+         "Animation's clips"},
+        {R"("CloseAuido": "slam")", R"("CloseAuido": "slma")", "did you mean 'slam'?"},
+        {R"({"type": "PlayerEventHandler"},)", "",
+         "Interactor on /Player/Camera can't interact: add a PlayerEventHandler to the player's "
+         "root /Player"},
+        {R"("to": "Hurt")", R"("to": "Hrut")",
+         "Tavex machine 'Ghoul' on /Ghoul: anyState, transition on 'Hit' goes to 'Hrut', which "
+         "is not one of its states; did you mean 'Hurt'?"},
+        {R"("startState": "Wander")", R"("startState": "Wandr")",
+         "Tavex machine 'Ghoul' on /Ghoul: the start state 'Wandr' is not one of its states"},
+        {R"("tavexMesssage": "Hit")", R"("tavexMesssage": "Hurt")",
+         "DamageReceiver on /Ghoul: no transition of its Tavex machines takes the event 'Hurt'"},
+        {R"("clip": "creak")", R"("clip": "craek")", "did you mean 'creak'?"},
+        {R"({"type": "BoxCollider"},
+            {"type": "AudioSource"},)",
+         R"({"type": "BoxCollider"},)",
+         "Tavex machine 'Ghoul' on /Ghoul plays a sound but its object has no AudioSource"},
+    };
+    for (const Break& b : breaks) {
+        std::string scene = room;
+        const size_t at = scene.find(b.from);
+        ASSERT_NE(at, std::string::npos) << b.from;
+        scene.replace(at, std::string(b.from).size(), b.to);
+        TempDir d;
+        write(d, scene);
+        const Result check = Gloam("check " + d.path.string());
+        EXPECT_EQ(check.code, 1) << b.to << "\n" << check.out;
+        EXPECT_NE(check.out.find(b.expect), std::string::npos) << b.to << "\n" << check.out;
+    }
+}

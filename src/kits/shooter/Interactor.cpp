@@ -19,6 +19,12 @@ void Interactor::Visit(SettingsVisitor& v) {
 }
 
 void Interactor::Require(Requirements& r) const {
+    r.Reported("a PlayerEventHandler on the root of its hierarchy", [&] {
+        const GameObject& root = transform().root().gameObject();
+        if (root.GetComponent<PlayerEventHandler>()) return std::string();
+        return "Interactor on " + gameObject().Path() +
+               " can't interact: add a PlayerEventHandler to the player's root " + root.Path();
+    });
     r.Above("reach", reach, 0, "the view ray has no length and finds nothing");
 }
 

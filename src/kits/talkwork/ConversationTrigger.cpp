@@ -28,6 +28,9 @@ void ConversationTrigger::Require(Requirements& r) const {
     r.Known("conversation", "conversation", conversation, "a conversation of the database",
             "Talkwork: there is no conversation \"" + conversation +
                 "\" in the database; check the title (gloam check lists them)");
+    r.Known("playerTag", "tag", playerTag, "carried by an object",
+            r.checking() ? r.Who() + ": no object of the game is tagged '" + playerTag + "'"
+                         : std::string());
     r.Value("playerTag", trigger != ConversationTriggerEvent::OnTriggerEnter || !playerTag.empty(),
             "empty", "set for OnTriggerEnter", "no object carries an empty tag");
 }

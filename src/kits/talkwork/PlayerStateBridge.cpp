@@ -15,6 +15,9 @@ void PlayerStateBridge::Visit(SettingsVisitor& v) {
 
 void PlayerStateBridge::Require(Requirements& r) const {
     r.NotEmpty("playerTag", playerTag, "no object carries an empty tag");
+    r.Known("playerTag", "tag", playerTag, "carried by an object",
+            r.checking() ? r.Who() + ": no object of the game is tagged '" + playerTag + "'"
+                         : std::string());
     r.NotEmpty("variableName", variableName, "the record is kept under this key");
 }
 
