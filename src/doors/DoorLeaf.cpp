@@ -8,32 +8,40 @@
 
 namespace gloam {
 
-std::optional<DoorLeaf>
-DoorLeaf::Find(const Component& owner, const Ref<GameObject>& door,
-               std::initializer_list<std::pair<const char*, const Asset*>> assets) {
+std::string DoorLeaf::Problem(const Component& owner, const Ref<GameObject>& door,
+                              std::initializer_list<std::pair<const char*, const Asset*>> assets) {
     std::vector<std::string> missing;
-    DoorLeaf leaf;
-    GameObject* obj = door.Get();
-    if (!obj) {
-        missing.emplace_back("Door (point it at the door leaf's object)");
-    } else {
-        leaf.collider = obj->GetComponent<Collider>();
-        leaf.audio = obj->GetComponent<AudioSource>();
-        leaf.animation = obj->GetComponent<Animation>();
+    if (GameObject* obj = door.Get()) {
         const std::string where = " on " + obj->Path();
-        if (!leaf.collider) missing.push_back("a collider" + where);
-        if (!leaf.audio) missing.push_back("an AudioSource" + where);
-        if (!leaf.animation) missing.push_back("an Animation" + where);
+        if (!obj->GetComponent<Collider>()) missing.push_back("a collider" + where);
+        if (!obj->GetComponent<AudioSource>()) missing.push_back("an AudioSource" + where);
+        if (!obj->GetComponent<Animation>()) missing.push_back("an Animation" + where);
+    } else {
+        missing.emplace_back("Door (point it at the door leaf's object)");
     }
     for (auto& [setting, asset] : assets)
         if (!asset) missing.emplace_back(setting);
-    if (missing.empty()) return leaf;
+    if (missing.empty()) return {};
     std::string list;
     for (size_t i = 0; i < missing.size(); ++i)
         list += (i ? ", " : "") + missing[i];
-    owner.LogError(std::string(owner.TypeName()) + " on " + owner.gameObject().Path() +
-                   " can't move its door: it lacks " + list);
-    return std::nullopt;
+    return std::string(owner.TypeName()) + " on " + owner.gameObject().Path() +
+           " can't move its door: it lacks " + list;
+}
+
+std::optional<DoorLeaf>
+DoorLeaf::Find(const Component& owner, const Ref<GameObject>& door,
+               std::initializer_list<std::pair<const char*, const Asset*>> assets) {
+    if (std::string problem = Problem(owner, door, assets); !problem.empty()) {
+        owner.LogError(problem);
+        return std::nullopt;
+    }
+    GameObject* obj = door.Get();
+    DoorLeaf leaf;
+    leaf.collider = obj->GetComponent<Collider>();
+    leaf.audio = obj->GetComponent<AudioSource>();
+    leaf.animation = obj->GetComponent<Animation>();
+    return leaf;
 }
 
 Step DoorLeaf::Swing(const Component& owner, Ref<GameObject> door, const AnimationClip* clip,

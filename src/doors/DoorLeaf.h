@@ -23,6 +23,9 @@ struct DoorLeaf {
     static std::optional<DoorLeaf>
     Find(const Component& owner, const Ref<GameObject>& door,
          std::initializer_list<std::pair<const char*, const Asset*>> assets);
+    // The error Find logs, or nothing when the door has everything.
+    static std::string Problem(const Component& owner, const Ref<GameObject>& door,
+                               std::initializer_list<std::pair<const char*, const Asset*>> assets);
 
     // The swing both scripted doors make: the sound and the clip on the leaf (the collider off
     // meanwhile when `colliderOff`), a wait of the clip's length in game time, then `dclosed`

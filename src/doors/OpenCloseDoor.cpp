@@ -3,6 +3,7 @@
 #include "doors/OpenCloseDoor.h"
 
 #include "doors/DoorLeaf.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -15,6 +16,22 @@ void OpenCloseDoor::Visit(SettingsVisitor& v) {
     v("openSound", openSound, {"played when the door starts to open"});
     v("closeSound", closeSound, {"played when the door starts to close"});
     v("dclosed", dclosed, {"true while the door is shut"});
+}
+
+void OpenCloseDoor::Require(Requirements& r) const {
+    const std::string opening =
+        r.checking()
+            ? DoorLeaf::Problem(*this, Door, {{"DoorOpen", DoorOpen}, {"openSound", openSound}})
+            : std::string();
+    r.Reported("Door set to a leaf with a collider, an AudioSource and an Animation; DoorOpen and "
+               "openSound set",
+               [&] { return opening; });
+    r.Reported("DoorClose and closeSound set", [&] {
+        return opening.empty()
+                   ? DoorLeaf::Problem(*this, Door,
+                                       {{"DoorClose", DoorClose}, {"closeSound", closeSound}})
+                   : std::string();
+    });
 }
 
 const OpTable& OpenCloseDoor::Ops() const {

@@ -17,6 +17,7 @@ public:
     bool dclosed = true; // true while the door is shut; a scene may start it open
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     // Opens a shut door, closes an open one.

@@ -2,6 +2,7 @@
 #include "doors/OpenDoor.h"
 
 #include "doors/DoorLeaf.h"
+#include "host/Requirements.h"
 #include "host/World.h"
 
 namespace gloam {
@@ -12,6 +13,15 @@ void OpenDoor::Visit(SettingsVisitor& v) {
     v("DoorOpen", DoorOpen, {"the opening motion"});
     v("dclosed", dclosed, {"true while the door is shut"});
     v("openSound", openSound, {"played when the door starts to open"});
+}
+
+void OpenDoor::Require(Requirements& r) const {
+    r.Reported("Door set to a leaf with a collider, an AudioSource and an Animation; DoorOpen and "
+               "openSound set",
+               [&] {
+                   return DoorLeaf::Problem(*this, Door,
+                                            {{"DoorOpen", DoorOpen}, {"openSound", openSound}});
+               });
 }
 
 const OpTable& OpenDoor::Ops() const {

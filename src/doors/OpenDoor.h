@@ -14,6 +14,7 @@ public:
     const AudioClip* openSound = nullptr;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
 
     virtual void opendoor();

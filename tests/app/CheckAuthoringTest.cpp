@@ -19,7 +19,7 @@ const std::map<std::string, std::string> kBase = {
                    "lexicons": {"ui": "lexicons/ui.json"}}})"},
     {"scenes/Cellar.json", R"({"name": "Cellar", "objects": [
         {"name": "Lamp", "components": [{"type": "Light"}, {"type": "LightFlicker"}]},
-        {"name": "Gate", "components": [{"type": "OpenDoor"}]}]})"},
+        {"name": "Gate", "components": [{"type": "LoadGameScript"}]}]})"},
     {"scenes/Menu.json", R"({"name": "Menu", "objects": []})"},
     {"templates/Spark.json", R"({"name": "Spark", "components": [{"type": "Sparks"}]})"},
     {"dialogue/main.json", R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
@@ -131,8 +131,8 @@ TEST(CheckAuthoring, ATypoOfEveryKindListsTheClosestNames) {
         {"input object", "input.json", R"([{"at": 1, "call": {"object": "/Lmp", "op": "x"}}])",
          "did you mean '/Lamp'?"},
         {"input operation", "input.json",
-         R"([{"at": 1, "call": {"object": "/Gate", "op": "opendor"}}])",
-         "no component of '/Gate' answers the operation 'opendor'; did you mean 'opendoor'?"},
+         R"([{"at": 1, "call": {"object": "/Gate", "op": "LoadGam"}}])",
+         "no component of '/Gate' answers the operation 'LoadGam'; did you mean 'LoadGame'?"},
     };
     for (const Case& c : cases) {
         TempDir d;
