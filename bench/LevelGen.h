@@ -119,10 +119,36 @@ inline nlohmann::json LevelObject(LevelKind kind, int i, float x, float z) {
             {"position", {x, height, z}}};
 }
 
-// The scene: a player with the main camera, one enemy, the floor, then n objects on a grid.
-inline nlohmann::json LevelScene(LevelKind kind, int n) {
+inline int LevelSide(int n) {
+    return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+}
+
+// Levels from this size on are written as rows: a scene file holds about 70 bytes per placed
+// object, and game files are refused past 16 MB. Each whole row places one of the row
+// templates, whose children place the kind's template along x.
+inline constexpr int kLevelRowsFrom = 200000;
+
+inline std::string RowTemplateName(int offset) {
+    return "Row" + std::to_string(offset);
+}
+
+// The row whose first object is the level's object number `first`; for a mix, the kinds
+// follow on from there.
+inline nlohmann::json RowTemplate(LevelKind kind, int side, int first) {
+    nlohmann::json children = nlohmann::json::array();
+    for (int k = 0; k < side; ++k) {
+        nlohmann::json o = LevelObject(kind, first + k, k * kLevelSpacing, 0.0f);
+        o["name"] = "Obj" + std::to_string(k);
+        children.push_back(std::move(o));
+    }
+    return {{"name", RowTemplateName(first % 4)}, {"children", std::move(children)}};
+}
+
+// The scene: a player with the main camera, one enemy, the floor, then n objects on a grid
+// (whole rows as row templates when `rows`).
+inline nlohmann::json LevelScene(LevelKind kind, int n, bool rows = false) {
     using nlohmann::json;
-    const int side = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
+    const int side = LevelSide(n);
     const float extent = side * kLevelSpacing;
     json objects = json::array();
     objects.push_back({{"name", "Player"},
@@ -144,7 +170,12 @@ inline nlohmann::json LevelScene(LevelKind kind, int n) {
         {{"name", "Floor"},
          {"position", {extent / 2, -0.5, extent / 2}},
          {"components", {{{"type", "BoxCollider"}, {"size", {extent + 20, 1, extent + 20}}}}}});
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; rows && i + side <= n; i += side)
+        objects.push_back({{"name", "Row" + std::to_string(i / side)},
+                           {"template", RowTemplateName(i % 4)},
+                           {"position", {0, 0, (i / side) * kLevelSpacing}}});
+    for (; i < n; ++i)
         objects.push_back(
             LevelObject(kind, i, (i % side) * kLevelSpacing, (i / side) * kLevelSpacing));
     return {{"name", "Level"}, {"objects", std::move(objects)}};
@@ -158,7 +189,7 @@ inline nlohmann::json EmptyScene() {
          {{{"name", "Camera"}, {"tag", "MainCamera"}, {"components", {{{"type", "Camera"}}}}}}}};
 }
 
-inline nlohmann::json LevelManifest() {
+inline nlohmann::json LevelManifest(bool rows = false) {
     using nlohmann::json;
     auto swing = [](float to) {
         return json{
@@ -169,6 +200,8 @@ inline nlohmann::json LevelManifest() {
     json templates = json::object();
     for (LevelKind k : kTemplateKinds)
         templates[TemplateName(k)] = "templates/" + std::string(TemplateName(k)) + ".json";
+    for (int offset = 0; rows && offset < 4; ++offset)
+        templates[RowTemplateName(offset)] = "templates/" + RowTemplateName(offset) + ".json";
     return {{"title", "Level"},
             {"scenes", {"Level", "Empty"}},
             {"assets",
@@ -195,8 +228,13 @@ inline bool WriteLevel(LevelKind kind, int n, const std::filesystem::path& dir) 
     for (LevelKind k : kTemplateKinds)
         if (!write(dir / "templates" / (std::string(TemplateName(k)) + ".json"), LevelTemplate(k)))
             return false;
-    return write(dir / "game.json", LevelManifest()) &&
-           write(dir / "scenes" / "Level.json", LevelScene(kind, n)) &&
+    const bool rows = n >= kLevelRowsFrom;
+    for (int offset = 0; rows && offset < 4; ++offset)
+        if (!write(dir / "templates" / (RowTemplateName(offset) + ".json"),
+                   RowTemplate(kind, LevelSide(n), offset)))
+            return false;
+    return write(dir / "game.json", LevelManifest(rows)) &&
+           write(dir / "scenes" / "Level.json", LevelScene(kind, n, rows)) &&
            write(dir / "scenes" / "Empty.json", EmptyScene());
 }
 

@@ -360,6 +360,8 @@ int Profile(LevelKind kind, int n, int frames, bool bullet) {
         };
         std::fprintf(stderr, "game folder %.1f ms, scene %.1f ms, first frame %.1f ms\n",
                      ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+        // Tearing the level down is no part of loading it (a sampling profiler would see it).
+        (void)engine.release();
         return started ? 0 : 1;
     }
     if (bullet) {

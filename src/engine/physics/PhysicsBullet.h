@@ -182,16 +182,17 @@ public:
 private:
     // The proxy's partners in the order the broadphase made them, not in the order of their
     // addresses: removals reorder Bullet's pair array, and so the solver's work, so the same
-    // scene must remove them alike on every run.
-    std::vector<btBroadphaseProxy*> PartnersOf(btBroadphaseProxy* proxy) const {
+    // scene must remove them alike on every run. The list is reused from call to call.
+    const std::vector<btBroadphaseProxy*>& PartnersOf(btBroadphaseProxy* proxy) {
+        others_.clear();
         auto it = partners_.find(proxy);
-        if (it == partners_.end()) return {};
-        std::vector<btBroadphaseProxy*> others(it->second.begin(), it->second.end());
-        std::sort(others.begin(), others.end(),
+        if (it == partners_.end()) return others_;
+        others_.assign(it->second.begin(), it->second.end());
+        std::sort(others_.begin(), others_.end(),
                   [](const btBroadphaseProxy* x, const btBroadphaseProxy* y) {
                       return x->m_uniqueId < y->m_uniqueId;
                   });
-        return others;
+        return others_;
     }
 
     void Unlink(btBroadphaseProxy* from, btBroadphaseProxy* to) {
@@ -202,6 +203,7 @@ private:
     }
 
     std::unordered_map<btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> partners_;
+    std::vector<btBroadphaseProxy*> others_;
 };
 
 // The dynamics world with one more hook inside each internal step: after the solver and before
