@@ -6,12 +6,12 @@
 #include "render/GlContext.h"
 #include "render/PlayerControls.h"
 #include "render/Sound.h"
+#include "render/WindowInput.h"
 
 #include <SDL.h>
 #include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <set>
 
 namespace gloam {
 
@@ -49,28 +49,6 @@ void MenuKey(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
     const auto names = engine.game().sceneNames();
     if (!names.empty() && engine.ActiveSceneName() != names.front())
         queue.emplace_back("load", names.front());
-}
-
-// Applies one frame's worth of real input. A button released, or a touch ended, in the same
-// frame it went down waits for the next one (with everything after it), so a click or tap
-// quicker than a frame is still seen down for a frame.
-void ApplyFrameInput(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
-    std::vector<std::pair<std::string, json>> later;
-    std::set<std::string> down;
-    for (auto& [kind, body] : queue) {
-        std::string id;
-        if (kind == "press" || kind == "release") id = "button " + body.get<std::string>();
-        if (kind == "touch" && body.contains("id")) id = "touch " + body["id"].dump();
-        const bool ends =
-            kind == "release" || (kind == "touch" && body.value("phase", "") == "ended");
-        if (!later.empty() || (ends && down.count(id))) {
-            later.emplace_back(kind, std::move(body));
-            continue;
-        }
-        if (!id.empty() && !ends) down.insert(id);
-        InputScript::ApplyEvent(engine, kind, body);
-    }
-    queue = std::move(later);
 }
 
 } // namespace
@@ -133,10 +111,8 @@ int Play(const RunOptions& o, const DrawOptions& d) {
 
     render::PlayerControls controls;
     render::PlayerControls::Keys keys;
-    std::vector<std::pair<std::string, json>> queue; // real input, applied at the next frame
-    render::GuiRenderer::Pointer pointer;
+    render::WindowInput input; // real input, applied at the next frame
     bool debug = d.debug, freePointer = false, running = true;
-    Vec2 lastMouse(-1);
     int shownWidth = world.screen().width, shownHeight = world.screen().height;
     bool shownFull = d.fullscreen;
     const double dt = o.dt;
@@ -192,11 +168,11 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                 }
                 if (ev.key.repeat) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_E)
-                    queue.emplace_back(down ? "press" : "release", "Interact");
+                    input.queue.emplace_back(down ? "press" : "release", "Interact");
                 if (!down) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F1) debug = !debug;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) freePointer = !freePointer;
-                if (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) MenuKey(engine, queue);
+                if (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) MenuKey(engine, input.queue);
                 break;
             }
             case SDL_MOUSEMOTION:
@@ -204,42 +180,23 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                     controls.Look(world, static_cast<float>(ev.motion.xrel),
                                   static_cast<float>(ev.motion.yrel));
                 } else {
-                    pointer.position = Vec2((ev.motion.x * hidpi - offX) / scale,
-                                            (ev.motion.y * hidpi - offY) / scale);
+                    input.MoveTo(Vec2((ev.motion.x * hidpi - offX) / scale,
+                                      (ev.motion.y * hidpi - offY) / scale));
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
-                const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
                 const int b = ev.button.button == SDL_BUTTON_LEFT    ? 0
                               : ev.button.button == SDL_BUTTON_RIGHT ? 1
                                                                      : 2;
-                if (looking) {
-                    if (b == 0) queue.emplace_back(down ? "press" : "release", "Fire1");
-                    break;
-                }
-                if (b == 0) pointer.down = down;
-                const Vec2 at(pointer.position.x, fh - pointer.position.y);
-                queue.emplace_back("mouse", json{{"pos", {at.x, at.y}}, {down ? "down" : "up", b}});
-                // Touches, emulated from the left button, reach the on-screen buttons.
-                if (b == 0)
-                    queue.emplace_back("touch", json{{"id", 0},
-                                                     {"pos", {at.x, at.y}},
-                                                     {"phase", down ? "began" : "ended"}});
+                input.MouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, looking, world, frame.gui());
                 break;
             }
             default:
                 break;
             }
         }
-        if (!looking && pointer.position.x >= 0 && pointer.position != lastMouse) {
-            const Vec2 at(pointer.position.x, fh - pointer.position.y);
-            queue.emplace_back("mouse", json{{"pos", {at.x, at.y}}});
-            if (pointer.down)
-                queue.emplace_back("touch",
-                                   json{{"id", 0}, {"pos", {at.x, at.y}}, {"phase", "moved"}});
-            lastMouse = pointer.position;
-        }
+        input.QueueMotion(world, looking);
 
         // Frames of the fixed length, as many as real time calls for (a few at most).
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -248,7 +205,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         behind = std::min(behind, dt * 4);
         while (behind >= dt * 0.999 && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
             behind -= dt;
-            ApplyFrameInput(engine, queue);
+            input.ApplyFrame(engine);
             controls.Walk(world, rays->inner(), keys, dt);
             session.Step(dt);
             ++ran;
@@ -266,13 +223,9 @@ int Play(const RunOptions& o, const DrawOptions& d) {
             shownHeight = world.screen().height;
             window->Resize(shownWidth, shownHeight);
         }
-        pointer.active = !looking;
-        frame.Draw(world.screen().width, world.screen().height, debug, dt, pointer);
-        for (const auto& a : frame.gui().TakeActions())
-            queue.emplace_back(a.kind, a.kind == "click" ? json(a.object)
-                                       : a.kind == "select"
-                                           ? json{{"object", a.object}, {"value", a.value}}
-                                           : json{{"object", a.object}, {"value", a.index}});
+        frame.Draw(world.screen().width, world.screen().height, debug, dt,
+                   input.PointerForDraw(!looking));
+        input.QueueActions(frame.gui());
         frame.scene().BlitToWindow(winW, winH);
         window->Present();
     }

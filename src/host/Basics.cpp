@@ -309,9 +309,15 @@ void Input::SetTouch(const Touch& t) {
         }
     touches_.push_back(t);
 }
+void Input::SetGuiPress(bool down) {
+    if (down && !guiPress_) guiPressDown_ = true;
+    if (!down && guiPress_) guiPressUp_ = true;
+    guiPress_ = down;
+}
 void Input::NewFrame() {
     for (auto& [name, b] : buttons_)
         b.down = b.up = false;
+    guiPressDown_ = guiPressUp_ = false;
     for (int i = 0; i < 3; ++i)
         mouseDown_[i] = mouseUp_[i] = false;
     std::erase_if(touches_, [](const Touch& t) {

@@ -2,6 +2,7 @@
 // name, as long as the button is interactable.
 #pragma once
 
+#include "host/GuiDraw.h"
 #include "host/Object.h"
 
 #include <span>
@@ -45,6 +46,15 @@ public:
     virtual std::span<const std::string> Entries() const = 0;
     virtual const std::string& SelectedEntry() const = 0;
     virtual bool Usable() const = 0;
+};
+
+// A control's text setting ("text") with styled stretches, as a window draws it: a response's
+// emphasis marks. The stretches are byte ranges of the text as it is now; none when the text
+// has changed since they were set.
+class StyledText {
+public:
+    virtual ~StyledText() = default;
+    virtual std::span<const GuiTextSpan> TextSpans() const = 0;
 };
 
 class Button : public Behaviour, public Clickable {

@@ -320,8 +320,12 @@ std::vector<GuiEvent> Gui::FrameEvents() const {
     const float h = static_cast<float>(world_.screen().height);
     const Vec2 mouse(in.mousePosition().x, h - in.mousePosition().y);
     for (int b = 0; b < 3; ++b) {
-        if (in.GetMouseButtonDown(b)) out.push_back({GuiEventType::MouseDown, mouse, b});
-        if (in.GetMouseButtonUp(b)) out.push_back({GuiEventType::MouseUp, mouse, b});
+        // A press the GUI has taken acts as the left button, for the GUI alone.
+        const bool gui = b == 0;
+        if (in.GetMouseButtonDown(b) || (gui && in.GetGuiPressDown()))
+            out.push_back({GuiEventType::MouseDown, mouse, b});
+        if (in.GetMouseButtonUp(b) || (gui && in.GetGuiPressUp()))
+            out.push_back({GuiEventType::MouseUp, mouse, b});
     }
     if (!in.touches().empty()) {
         const Touch& t = in.touches().front();
@@ -547,6 +551,7 @@ Vec2 Gui::CalcSize(std::string_view text, const GuiStyle& style) const {
 // ---------------------------------------------------------------- controls
 
 bool Gui::ButtonLogic(const GuiRect& r) {
+    if (event_.type == GuiEventType::Repaint) building_.controls.push_back(r);
     const int id = ++controlCounter_;
     const bool over = r.Contains(event_.mousePosition.x, event_.mousePosition.y);
     if (event_.type == GuiEventType::MouseDown && event_.button == 0 && over) {
@@ -575,6 +580,12 @@ void Gui::Box(const GuiRect& r, std::string_view text, const GuiStyle& style) {
 
 bool Gui::Button(const GuiRect& r, std::string_view text, const GuiStyle& style) {
     DrawStyle(r, text, nullptr, style);
+    return ButtonLogic(r);
+}
+
+bool Gui::Button(const GuiRect& r, std::string_view text, const GuiStyle& style,
+                 std::span<const GuiTextSpan> spans) {
+    DrawStyle(r, text, nullptr, style, spans);
     return ButtonLogic(r);
 }
 

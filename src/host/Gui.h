@@ -116,6 +116,9 @@ public:
     // the pointer is still over it.
     bool Button(const GuiRect& r, std::string_view text) { return Button(r, text, skin.button); }
     bool Button(const GuiRect& r, std::string_view text, const GuiStyle& style);
+    // A button whose text has styled stretches, as a label's.
+    bool Button(const GuiRect& r, std::string_view text, const GuiStyle& style,
+                std::span<const GuiTextSpan> spans);
     // A button showing a texture (none: nothing drawn but the style), fitted into its content.
     bool Button(const GuiRect& r, const Asset* texture) { return Button(r, texture, skin.button); }
     bool Button(const GuiRect& r, const Asset* texture, const GuiStyle& style);

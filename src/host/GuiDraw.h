@@ -81,6 +81,8 @@ struct GuiDrawList {
     int screenWidth = 0;
     int screenHeight = 0;
     std::vector<GuiDrawCommand> commands;
+    // Where the pass's buttons lie, so a window knows which presses land on a control.
+    std::vector<GuiRect> controls;
     bool SameDrawing(const GuiDrawList& o) const {
         return screenWidth == o.screenWidth && screenHeight == o.screenHeight &&
                commands == o.commands;

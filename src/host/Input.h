@@ -43,6 +43,13 @@ public:
     void SetMouse(Vec2 pos) { mousePos_ = pos; }
     void SetMouseButton(int b, bool down);
     void SetTouch(const Touch& t);
+    // A press of the pointer that the GUI has taken (a window found it on one of the GUI's
+    // controls), at the mouse's position. Only the immediate-mode GUI sees it, as mouse button
+    // 0: the mouse's buttons and the touches stay as they were, so nothing under the control
+    // (an on-screen button, a collider) is pressed through it.
+    void SetGuiPress(bool down);
+    bool GetGuiPressDown() const { return guiPressDown_; }
+    bool GetGuiPressUp() const { return guiPressUp_; }
     void NewFrame(); // clears the one-frame flags and ended touches
 
     // The touch-input layer's named virtual buttons, reached from outside the game (an input
@@ -61,6 +68,7 @@ private:
     std::unordered_map<std::string, Button> buttons_;
     Vec2 mousePos_{0};
     bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
+    bool guiPress_ = false, guiPressDown_ = false, guiPressUp_ = false;
     std::vector<Touch> touches_;
     std::vector<std::pair<std::string, bool>> queued_;
     VirtualButtonHandler virtualButtons_;

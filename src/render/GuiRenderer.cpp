@@ -36,14 +36,19 @@ bool Enabled(GameObject& obj) {
 
 } // namespace
 
-std::string ControlText(GameObject& obj) {
+std::string ControlText(GameObject& obj, std::vector<GuiTextSpan>* spans) {
     std::string text;
+    auto from = [&](Component& c) {
+        if (!c.isActiveAndEnabled() || !ReadSetting(c, "text", text) || text.empty()) return false;
+        if (auto* styled = dynamic_cast<StyledText*>(&c); styled && spans)
+            spans->assign(styled->TextSpans().begin(), styled->TextSpans().end());
+        return true;
+    };
     for (auto& c : obj.components())
-        if (c->isActiveAndEnabled() && ReadSetting(*c, "text", text) && !text.empty()) return text;
+        if (from(*c)) return text;
     for (Transform* child : obj.transform().children())
         for (auto& c : child->gameObject().components())
-            if (c->isActiveAndEnabled() && ReadSetting(*c, "text", text) && !text.empty())
-                return text;
+            if (from(*c)) return text;
     const std::string& n = obj.name();
     for (size_t i = 0; i < n.size(); ++i) {
         if (i > 0 && std::isupper(static_cast<unsigned char>(n[i])) &&
@@ -296,7 +301,8 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
                 if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
                 continue;
             }
-            const std::string text = ControlText(*obj);
+            std::vector<GuiTextSpan> spans;
+            const std::string text = ControlText(*obj, &spans);
             if (kind == ControlKind::Label) {
                 ImGui::TextUnformatted(text.c_str());
                 continue;
@@ -304,9 +310,23 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
             const bool on = Enabled(*obj);
             ImGui::PushID(obj);
             if (!on) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, 0.35f);
-            const bool pressed = ImGui::Button(text.c_str(), button);
-            if (!on) ImGui::PopStyleVar();
+            // Text with styled stretches (a response's emphasis) is drawn over a blank button.
+            const bool pressed = ImGui::Button(spans.empty() ? text.c_str() : "##styled", button);
             const ImVec2 b0 = ImGui::GetItemRectMin(), b1 = ImGui::GetItemRectMax();
+            if (!spans.empty()) {
+                GuiDrawCommand c;
+                c.text = text;
+                c.spans = std::move(spans);
+                c.align = GuiAlign::MiddleCenter;
+                const ImVec4 ink = ImGui::GetStyleColorVec4(ImGuiCol_Text); // alpha applied
+                c.color = GuiColor{ink.x, ink.y, ink.z, ink.w};
+                for (GuiTextSpan& sp : c.spans)
+                    sp.color.a *= ImGui::GetStyle().Alpha;
+                const ImVec2 pad = ImGui::GetStyle().FramePadding;
+                DrawText(ImGui::GetWindowDrawList(), c, ImVec2(b0.x + pad.x, b0.y),
+                         ImVec2(b1.x - pad.x, b1.y), ImGui::GetFontSize());
+            }
+            if (!on) ImGui::PopStyleVar();
             placed_.push_back({obj->Path(), b0.x, b0.y, b1.x, b1.y});
             if (pressed && on) actions_.push_back({"click", obj->Path(), {}, -1});
             ImGui::PopID();
@@ -565,8 +585,25 @@ void GuiRenderer::DrawDebug(const SceneView& view, int width, int height) {
     dl->AddText(small_, 15, ImVec2(10, 10), IM_COL32(255, 240, 120, 255), info);
 }
 
+GuiRenderer::PointerTarget GuiRenderer::TargetAt(World& world, Vec2 p) const {
+    if (openList_) return PointerTarget::Controls;
+    for (const Placed& c : placed_)
+        if (p.x >= c.x0 && p.x < c.x1 && p.y >= c.y0 && p.y < c.y1) return PointerTarget::Controls;
+    // The game's GUI is laid out for its pass's screen and drawn scaled to the frame.
+    const GuiDrawList& list = world.gui().drawList();
+    const float sx =
+        list.screenWidth > 0 && width_ > 0 ? static_cast<float>(width_) / list.screenWidth : 1;
+    const float sy =
+        list.screenHeight > 0 && height_ > 0 ? static_cast<float>(height_) / list.screenHeight : 1;
+    for (const GuiRect& r : list.controls)
+        if (r.Contains(p.x / sx, p.y / sy)) return PointerTarget::GameGui;
+    return PointerTarget::Scene;
+}
+
 void GuiRenderer::Draw(World& world, const SceneView& view, int width, int height, double dt,
                        const Pointer& pointer, bool debug) {
+    width_ = width;
+    height_ = height;
     ImGuiIO& io = ImGui::GetIO();
     ImGui_ImplOpenGL3_NewFrame();
     if (window_) ImGui_ImplSDL2_NewFrame();

@@ -59,6 +59,11 @@ public:
     // The pointer as the input model holds it (the first touch, else the mouse), for frames
     // drawn without a window: a held button or touch presses there.
     static Pointer InputPointer(World& world);
+    // What a press of the pointer at `p` (frame pixels, origin top left) lands on, by the last
+    // Draw's layout: one of the UI kit's controls (anywhere while a list is open: the press
+    // closes it), a button of the game's immediate-mode GUI, or neither.
+    enum class PointerTarget { Scene, Controls, GameGui };
+    PointerTarget TargetAt(World& world, Vec2 p) const;
     // A window's event, for the GUI's keyboard and text input.
     static void ProcessEvent(const void* sdlEvent);
     bool WantsPointer() const { return wantsPointer_; }
@@ -85,10 +90,12 @@ private:
     std::optional<Placed> openList_;
     std::map<std::string, unsigned> textures_;
     bool wantsPointer_ = false;
+    int width_ = 0, height_ = 0; // the last Draw's frame
 };
 
 // The text a control shows: a label setting ("text") of a component on its object, else its
-// object's name spelt out ("NewGame" -> "New Game").
-std::string ControlText(GameObject& obj);
+// object's name spelt out ("NewGame" -> "New Game"). `spans`, if given, gets the text's styled
+// stretches (none for most controls).
+std::string ControlText(GameObject& obj, std::vector<GuiTextSpan>* spans = nullptr);
 
 } // namespace gloam::render

@@ -337,4 +337,65 @@ TEST(GuiEmphasis, TheConversationsMarkedWordsShowInTheirColoursAndNowhereElse) {
     }
 }
 
+// The first emphasis style of the bundled database ([em1]): the response "Let me try a
+// [em1]code[/em1]." marks its last word with it.
+const json kEm1 = {0.85, 0.75, 0.4};
+
+TEST_F(ConversationFrame, AResponsesEmphasisShowsInItsColourOnItsButtonAlone) {
+    Draw();
+    const Image img = Draw();
+    Save(img, "conversation-response-emphasis");
+    for (int i = 0; i < 3; ++i) {
+        const auto* b = Control("/DialogueUI/Panel/ResponseMenu/Response " + std::to_string(i));
+        ASSERT_NE(b, nullptr) << "response " << i;
+        const json rect = {b->x0, b->y0, b->x1 - b->x0, b->y1 - b->y0};
+        EXPECT_GT(TextPixels(img, b->x0, b->y0, b->x1, b->y1), 40) << "response " << i;
+        if (i == 1)
+            EXPECT_GT(PixelsNear(img, rect, kEm1, 40), 20) << "the marked word in its colour";
+        else
+            EXPECT_LT(PixelsNear(img, rect, kEm1, 40), 5) << "response " << i;
+    }
+}
+
+TEST(GuiEmphasis, TheImmediateModeResponseMenuDrawsItsMarkedWordInItsColour) {
+    TempDir d;
+    const std::string game =
+        GameWith(d, {{"GuiParlour", ParlourWithMenu("GuiParlour", "GuiResponseMenu")}});
+    const std::string script =
+        Script(d, "talk.json",
+               json::array({{{"at", 0.5}, {"click", "/Settings/Russian"}},
+                            {{"at", 1.0}, {"load", "GuiParlour"}},
+                            {{"at", 2.0},
+                             {"call", {{"object", "/Caretaker"}, {"op", "StartConversation"}}}},
+                            {{"at", 3.0}, {"continue", true}},
+                            {{"at", 4.0}, {"continue", true}}}));
+    const std::string out = (kShots / "gui-response-emphasis.png").string();
+    fs::create_directories(kShots);
+    const Result r =
+        Gloam("shot " + game + " --quiet --memory-prefs --trace-gui --seconds 4.6 --input " +
+              script + " --trace " + d / "t.jsonl" + " --out " + out);
+    ASSERT_EQ(r.code, 0) << r.out;
+    json last;
+    std::ifstream t(d / "t.jsonl");
+    for (std::string line; std::getline(t, line);)
+        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+    ASSERT_FALSE(last.is_null());
+    const auto img = render::ReadPng(out);
+    ASSERT_TRUE(img);
+    int responses = 0;
+    for (const json& c : last["commands"]) {
+        if (c["kind"] != "text") continue;
+        const std::string text = c["text"];
+        const bool marked = text == "Дай мне попробовать код.";
+        if (!marked && text != "Кто это сказал?" && text != "Оставим это.") continue;
+        ++responses;
+        EXPECT_EQ(c.contains("spans"), marked) << text;
+        if (marked)
+            EXPECT_GT(PixelsNear(*img, c["rect"], kEm1, 40), 20) << text;
+        else
+            EXPECT_LT(PixelsNear(*img, c["rect"], kEm1, 40), 5) << text;
+    }
+    EXPECT_EQ(responses, 3) << "the menu's three responses are drawn";
+}
+
 } // namespace

@@ -99,4 +99,21 @@ inline std::vector<std::string> Lines(const std::string& file) {
     return out;
 }
 
+// The bundled Parlour under another name, its conversation's responses in a menu of the UI
+// kit ("CanvasResponseMenu", as bundled) or of the immediate-mode GUI ("GuiResponseMenu").
+inline json ParlourWithMenu(const std::string& name, const std::string& menu) {
+    json scene = json::parse(std::ifstream(kContent + "/scenes/Parlour.json"));
+    scene["name"] = name;
+    for (json& obj : scene["objects"]) {
+        if (obj["name"] != "DialogueUI") continue;
+        for (json& part : obj["children"][0]["children"])
+            if (part["name"] == "ResponseMenu" && menu == "GuiResponseMenu")
+                part["components"] = json::array({{{"type", menu}, {"position", {300, 300}}}});
+        if (menu == "GuiResponseMenu")
+            for (json& c : obj["components"])
+                if (c["type"] == "CanvasDialogueUI") c["type"] = "GuiDialogueUI";
+    }
+    return scene;
+}
+
 } // namespace gloam::test

@@ -49,7 +49,7 @@ void CanvasResponseMenu::Show(const Subtitle& subtitle, std::span<const Response
         button->SetName("Response " + std::to_string(i));
         instantiatedButtons.push_back(button);
         if (auto* rb = button->GetComponentInChildren<ResponseButton>(true))
-            rb->Setup(*this, static_cast<int>(i), responses_[i].formattedText.text);
+            rb->Setup(*this, static_cast<int>(i), responses_[i].formattedText);
     }
 }
 

@@ -110,4 +110,14 @@ FormattedText ParseFormattedText(std::string_view raw, std::span<const EmphasisS
     return out;
 }
 
+std::vector<GuiTextSpan> EmphasisSpans(const FormattedText& text) {
+    std::vector<GuiTextSpan> spans;
+    for (const Emphasis& e : text.emphases)
+        spans.push_back(
+            {e.start, e.length,
+             GuiColor{e.style.color.r, e.style.color.g, e.style.color.b, e.style.color.a},
+             e.style.bold, e.style.italic, e.style.underline});
+    return spans;
+}
+
 } // namespace gloam::talkwork

@@ -4,6 +4,7 @@
 // database's styles.
 #pragma once
 
+#include "host/GuiDraw.h"
 #include "kits/talkwork/Conversation.h"
 
 #include <span>
@@ -25,6 +26,9 @@ struct FormattedText {
     std::string text; // plain text, markup resolved
     std::vector<Emphasis> emphases;
 };
+
+// The emphasis ranges as the GUI's styled stretches of the text, for a control to draw.
+std::vector<GuiTextSpan> EmphasisSpans(const FormattedText& text);
 
 // `store` may be null (tags that need it then give empty text).
 FormattedText ParseFormattedText(std::string_view raw, std::span<const EmphasisSetting> emphases,

@@ -25,7 +25,10 @@ void GuiResponseMenu::OnGUI() {
         const GuiRect r{position.x, position.y + static_cast<float>(i) * (buttonSize.y + spacing),
                         buttonSize.x, buttonSize.y};
         // The pick ends the menu, so the buttons below it are not drawn in this pass.
-        if (gui.Button(r, responses_[i].formattedText.text) && Choose(static_cast<int>(i))) return;
+        const FormattedText& text = responses_[i].formattedText;
+        if (gui.Button(r, text.text, gui.skin.button, EmphasisSpans(text)) &&
+            Choose(static_cast<int>(i)))
+            return;
     }
 }
 

@@ -1,6 +1,7 @@
 // Response buttons.
 #include "kits/talkwork/ResponseButton.h"
 
+#include "kits/talkwork/FormattedText.h"
 #include "kits/talkwork/ResponseMenu.h"
 
 namespace gloam::talkwork {
@@ -14,10 +15,17 @@ const OpTable& ResponseButton::Ops() const {
     return table;
 }
 
-void ResponseButton::Setup(ResponseMenu& menu, int index, std::string responseText) {
+void ResponseButton::Setup(ResponseMenu& menu, int index, const FormattedText& responseText) {
     menu_ = &menu;
     index_ = index;
-    text = std::move(responseText);
+    text = responseText.text;
+    spansText_ = text;
+    spans_ = EmphasisSpans(responseText);
+}
+
+std::span<const GuiTextSpan> ResponseButton::TextSpans() const {
+    if (text != spansText_) return {};
+    return spans_;
 }
 
 void ResponseButton::OnClick() {

@@ -57,13 +57,8 @@ void SubtitlePanel::OnGUI() {
     gui.BeginArea(area);
     if (showSpeakerName && !speakerName_.empty()) gui.Label(speakerName_);
     // The line's emphasis marks, in the styles of the database's [em1]..[em4].
-    std::vector<GuiTextSpan> spans;
-    if (current_)
-        for (const Emphasis& e : current_->formattedText.emphases)
-            spans.push_back(
-                {e.start, e.length,
-                 GuiColor{e.style.color.r, e.style.color.g, e.style.color.b, e.style.color.a},
-                 e.style.bold, e.style.italic, e.style.underline});
+    const std::vector<GuiTextSpan> spans =
+        current_ ? EmphasisSpans(current_->formattedText) : std::vector<GuiTextSpan>{};
     gui.Label(text_, text, spans);
     gui.EndArea();
 }
