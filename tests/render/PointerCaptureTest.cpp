@@ -117,12 +117,12 @@ TEST(PointerCapture, APressOnAResponseBelongsToTheGuiAndOneOnEmptyScreenFires) {
         EXPECT_FALSE(p.fired) << "a press on the GUI never reaches the on-screen Fire1";
         EXPECT_EQ(p.Answer(), "") << "let go off the response, nothing is picked";
 
-        // A click on the response answers it, and still nothing fires.
+        // A click on the response, quicker than a frame, answers it, and still nothing fires.
         p.Move(response);
         p.Frames(2);
-        p.Button(true);
-        p.Button(false);
-        p.Frames(3);
+        p.input.MouseButton(0, true, false, p.session.world(), p.frame->gui());
+        p.input.MouseButton(0, false, false, p.session.world(), p.frame->gui());
+        p.Frames(4);
         EXPECT_EQ(p.Answer(), "Who said that?");
         EXPECT_FALSE(p.fired);
 
