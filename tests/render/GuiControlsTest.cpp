@@ -1,9 +1,9 @@
 // The GUI as a player meets it in a window: the settings screen's language list drawn closed
 // and open, picked with the pointer, and opened in `gloam shot` by a held mouse button or
 // finger; a response's dropdown picked the same way; the on-screen buttons' pictures, and what
-// a picture file that can't be used draws; a conversation's emphasis in its colours. Frames
-// are drawn in-process by Mesa's software renderer or by `gloam shot`; the pictures stay under
-// build/screenshots/ to look at.
+// a picture file that can't be used draws; a conversation's emphasis in its colours, in its
+// lines and in both kinds of response menu. Frames are drawn in-process by Mesa's software
+// renderer or by `gloam shot`; the pictures stay under build/screenshots/ to look at.
 #include "Session.h"
 #include "host/Dropdown.h"
 #include "render/FrameRenderer.h"
@@ -302,20 +302,31 @@ int PixelsNear(const Image& img, const json& rect, const json& colour, int off) 
     return n;
 }
 
-TEST(GuiEmphasis, TheConversationsMarkedWordsShowInTheirColoursAndNowhereElse) {
-    TempDir d;
-    const std::string out = (kShots / "conversation-emphasis.png").string();
-    fs::create_directories(kShots);
-    const std::string script = kContent + "/../docs/screenshots/conversation-ru.json";
-    const Result r = Gloam("shot --quiet --memory-prefs --trace-gui --seconds 4.6 --input " +
-                           script + " --trace " + d / "t.jsonl" + " --out " + out);
-    ASSERT_EQ(r.code, 0) << r.out;
+// `gloam shot ARGS` into build/screenshots/NAME.png, 4.6 s into `script`: the picture and the
+// immediate-mode GUI's last draw list (null when the shot failed).
+struct GuiShot {
+    std::optional<Image> img;
     json last;
+};
+GuiShot ShotWithGui(const std::string& name, const std::string& args, const std::string& script) {
+    TempDir d;
+    const std::string out = (kShots / (name + ".png")).string();
+    fs::create_directories(kShots);
+    const Result r = Gloam("shot " + args + " --quiet --memory-prefs --trace-gui --seconds 4.6 " +
+                           "--input " + script + " --trace " + d / "t.jsonl" + " --out " + out);
+    EXPECT_EQ(r.code, 0) << r.out;
+    GuiShot shot;
     std::ifstream t(d / "t.jsonl");
     for (std::string line; std::getline(t, line);)
-        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+        if (line.find("\"ev\":\"gui\"") != std::string::npos) shot.last = json::parse(line);
+    shot.img = render::ReadPng(out);
+    return shot;
+}
+
+TEST(GuiEmphasis, TheConversationsMarkedWordsShowInTheirColoursAndNowhereElse) {
+    const auto [img, last] = ShotWithGui("conversation-emphasis", "",
+                                         kContent + "/../docs/screenshots/conversation-ru.json");
     ASSERT_FALSE(last.is_null());
-    const auto img = render::ReadPng(out);
     ASSERT_TRUE(img);
     std::vector<json> spanColours;
     for (const json& c : last["commands"])
@@ -369,18 +380,8 @@ TEST(GuiEmphasis, TheImmediateModeResponseMenuDrawsItsMarkedWordInItsColour) {
                              {"call", {{"object", "/Caretaker"}, {"op", "StartConversation"}}}},
                             {{"at", 3.0}, {"continue", true}},
                             {{"at", 4.0}, {"continue", true}}}));
-    const std::string out = (kShots / "gui-response-emphasis.png").string();
-    fs::create_directories(kShots);
-    const Result r =
-        Gloam("shot " + game + " --quiet --memory-prefs --trace-gui --seconds 4.6 --input " +
-              script + " --trace " + d / "t.jsonl" + " --out " + out);
-    ASSERT_EQ(r.code, 0) << r.out;
-    json last;
-    std::ifstream t(d / "t.jsonl");
-    for (std::string line; std::getline(t, line);)
-        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+    const auto [img, last] = ShotWithGui("gui-response-emphasis", game, script);
     ASSERT_FALSE(last.is_null());
-    const auto img = render::ReadPng(out);
     ASSERT_TRUE(img);
     int responses = 0;
     for (const json& c : last["commands"]) {
