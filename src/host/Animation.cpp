@@ -1,6 +1,8 @@
 // Clip states, cross-fades, sampling and animation events.
 #include "host/Animation.h"
 
+#include "host/Requirements.h"
+#include "host/Suggest.h"
 #include "host/World.h"
 
 #include <algorithm>
@@ -12,6 +14,29 @@ void Animation::Visit(SettingsVisitor& v) {
     v("clip", clip, {"default clip, played on awake when playAutomatically"});
     v("clips", clips, {"clips this component can play, by name"});
     v("playAutomatically", playAutomatically, {"plays the default clip when the object wakes"});
+}
+
+void Animation::Require(Requirements& r) const {
+    r.Reported("every clip's event operations answered by a component of its object", [&] {
+        std::vector<std::string> out;
+        std::vector<const AnimationClip*> all(clips.begin(), clips.end());
+        all.push_back(clip);
+        std::vector<std::string> names;
+        for (const auto& c : gameObject().components())
+            for (const Op& op : c->Ops().All())
+                names.push_back(op.name);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const AnimationClip* c = all[i];
+            if (!c || std::find(all.begin(), all.begin() + i, c) != all.begin() + i) continue;
+            for (const AnimationClip::Event& e : c->events)
+                if (std::find(names.begin(), names.end(), e.op) == names.end())
+                    out.push_back("Message '" + e.op + "' sent to " + gameObject().Path() +
+                                  " has no receiver (Animation on " + gameObject().Path() +
+                                  ", an event of clip '" + c->name + "' at " +
+                                  Requirements::Shown(e.time) + " s)" + DidYouMean(e.op, names));
+        }
+        return out;
+    });
 }
 
 const AnimationClip* Animation::GetClip(std::string_view name) const {

@@ -17,6 +17,7 @@ public:
     bool playAutomatically = true;
 
     void Visit(SettingsVisitor& v) override;
+    void Require(Requirements& r) const override;
     void Start() override;
     void Update() override;
 

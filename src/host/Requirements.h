@@ -34,6 +34,12 @@ public:
         : owner_(owner), problems_(&problems), names_(names) {}
 
     bool checking() const { return problems_ != nullptr; }
+    // The content names of a kind, when they are known (see ContentNames).
+    const std::vector<std::string>* Names(std::string_view kind) const {
+        if (!names_) return nullptr;
+        auto it = names_->find(kind);
+        return it == names_->end() ? nullptr : &it->second;
+    }
     const std::vector<std::string>& summaries() const { return *summaries_; }
 
     // A rule the component reports itself when it meets the fault (a part it looks up, an

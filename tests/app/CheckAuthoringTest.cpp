@@ -230,7 +230,8 @@ TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
         "audio": {"creak": {"length": 0.5}, "slam": {"length": 0.5}},
         "animations": {
             "door_open": {"length": 1, "tracks": [{"path": "", "rotation": [[0, [0, 0, 0]], [1, [0, 90, 0]]]}]},
-            "door_close": {"length": 1, "tracks": [{"path": "", "rotation": [[0, [0, 90, 0]], [1, [0, 0, 0]]]}]}}}})";
+            "door_close": {"length": 1, "tracks": [{"path": "", "rotation": [[0, [0, 90, 0]], [1, [0, 0, 0]]]}]},
+            "ghoul_hit": {"length": 0.5, "events": [{"time": 0.4, "op": "SendEvent"}]}}}})";
     const std::string room = R"({"name": "Room", "objects": [
         {"name": "Player", "tag": "Player", "position": [0, 1, -3], "components": [
             {"type": "PlayerEventHandler"},
@@ -250,6 +251,7 @@ TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
         {"name": "Ghoul", "tag": "Enemy", "position": [0, 1, 6], "components": [
             {"type": "BoxCollider"},
             {"type": "AudioSource"},
+            {"type": "Animation", "clips": ["ghoul_hit"], "playAutomatically": false},
             {"type": "DamageReceiver", "tavexMesssage": "Hit"},
             {"type": "EnemyDamageHandler", "health": 3, "removeOnDeath": true},
             {"type": "TavexMachine", "machineName": "Ghoul", "startState": "Wander",
@@ -299,18 +301,26 @@ TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
         {R"("tavexMesssage": "Hit")", R"("tavexMesssage": "Hurt")",
          "DamageReceiver on /Ghoul: no transition of its Tavex machines takes the event 'Hurt'"},
         {R"("clip": "creak")", R"("clip": "craek")", "did you mean 'creak'?"},
+        {R"("tag": "Player", "speed")", R"("tag": "Playr", "speed")",
+         "Tavex machine 'Ghoul' on /Ghoul: state 'Wander', whileIn, action 0 (MoveTowards) looks "
+         "for the tag 'Playr', which no object of the game carries; did you mean 'Player'?"},
+        {R"("op": "SendEvent")", R"("op": "SendEvnt")",
+         "Message 'SendEvnt' sent to /Ghoul has no receiver (Animation on /Ghoul, an event of "
+         "clip 'ghoul_hit' at 0.4 s); did you mean 'SendEvent'?"},
         {R"({"type": "BoxCollider"},
             {"type": "AudioSource"},)",
          R"({"type": "BoxCollider"},)",
          "Tavex machine 'Ghoul' on /Ghoul plays a sound but its object has no AudioSource"},
     };
     for (const Break& b : breaks) {
-        std::string scene = room;
-        const size_t at = scene.find(b.from);
+        std::string scene = room, manifest = game;
+        std::string& text = scene.find(b.from) != std::string::npos ? scene : manifest;
+        const size_t at = text.find(b.from);
         ASSERT_NE(at, std::string::npos) << b.from;
-        scene.replace(at, std::string(b.from).size(), b.to);
+        text.replace(at, std::string(b.from).size(), b.to);
         TempDir d;
-        write(d, scene);
+        d.Write("game.json", manifest);
+        d.Write("scenes/Room.json", scene);
         const Result check = Gloam("check " + d.path.string());
         EXPECT_EQ(check.code, 1) << b.to << "\n" << check.out;
         EXPECT_NE(check.out.find(b.expect), std::string::npos) << b.to << "\n" << check.out;

@@ -275,6 +275,24 @@ void TavexMachine::Require(Requirements& r) const {
     r.Reported("an AudioSource for PlaySound, an Animation holding each PlayAnimation clip, a "
                "receiver for each SendMessage that requires one",
                [&] { return PartProblems(); });
+    r.Reported("every MoveTowards tag carried by an object of the game", [&] {
+        std::vector<std::string> out;
+        const std::vector<std::string>* tags = r.Names("tag");
+        if (!tags) return out;
+        ForEachActionList([&](const std::vector<Action>& actions, const std::string& where) {
+            for (size_t i = 0; i < actions.size(); ++i) {
+                const Action& a = actions[i];
+                if (a.action != TavexAction::MoveTowards || a.tag.empty() ||
+                    std::find(tags->begin(), tags->end(), a.tag) != tags->end())
+                    continue;
+                out.push_back("Tavex machine '" + DisplayName() + "' on " + gameObject().Path() +
+                              ": " + where + ", action " + std::to_string(i) +
+                              " (MoveTowards) looks for the tag '" + a.tag +
+                              "', which no object of the game carries" + DidYouMean(a.tag, *tags));
+            }
+        });
+        return out;
+    });
     r.Rule("every action's fade, speed and stopDistance at least 0", [&] {
         std::vector<std::string> out;
         const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
