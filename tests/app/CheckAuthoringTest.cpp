@@ -44,6 +44,16 @@ Result CheckWith(const TempDir& d, const Case& c) {
     return Gloam("check " + d.path.string() + input);
 }
 
+// Each case's folder fails the check with the expected line.
+template <size_t N> void ExpectRefused(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        TempDir d;
+        const Result r = CheckWith(d, c);
+        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.what << "\n" << r.out;
+    }
+}
+
 } // namespace
 
 TEST(CheckAuthoring, TheBaseFolderHasNoProblems) {
@@ -134,12 +144,7 @@ TEST(CheckAuthoring, ATypoOfEveryKindListsTheClosestNames) {
          R"([{"at": 1, "call": {"object": "/Gate", "op": "LoadGam"}}])",
          "no component of '/Gate' answers the operation 'LoadGam'; did you mean 'LoadGame'?"},
     };
-    for (const Case& c : cases) {
-        TempDir d;
-        const Result r = CheckWith(d, c);
-        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.what << "\n" << r.out;
-    }
+    ExpectRefused(cases);
 }
 
 // What the components need: each refusal carries the text the running game logs and points at
@@ -198,12 +203,7 @@ TEST(CheckAuthoring, ComponentsReportPartsAndValuesThatCannotWorkWhereTheyAre) {
              {"type": "PlayerDamageHandler", "deathScene": "Deth"}]})",
          "templates/Spark.json: /components/0/deathScene: no scene named 'Deth'"},
     };
-    for (const Case& c : cases) {
-        TempDir d;
-        const Result r = CheckWith(d, c);
-        EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.what << "\n" << r.out;
-    }
+    ExpectRefused(cases);
 }
 
 TEST(CheckAuthoring, AValueThatCannotWorkIsLoggedWithTheSameTextWhenTheSceneLoads) {

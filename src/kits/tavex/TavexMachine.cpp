@@ -120,10 +120,12 @@ bool TavexMachine::UsesVariable(const Action& a) {
            a.action == TavexAction::Compare;
 }
 
-template <class F> void TavexMachine::ForEachActionList(F&& f) const {
+template <class F, class G> void TavexMachine::ForEachActionList(F&& f, G&& transition) const {
     auto transitions = [&](const std::vector<Transition>& list, const std::string& where) {
-        for (const Transition& t : list)
-            f(t.actions, where + ", transition on '" + t.event + "'");
+        for (size_t i = 0; i < list.size(); ++i) {
+            transition(list[i], i, where);
+            f(list[i].actions, where + ", transition on '" + list[i].event + "'");
+        }
     };
     for (const State& s : states) {
         const std::string where = "state '" + s.name + "'";
@@ -198,27 +200,15 @@ std::vector<std::string> TavexMachine::CreationProblems() const {
             }
         }
     };
-    auto transitions = [&](const std::vector<Transition>& list, const std::string& where) {
-        for (size_t i = 0; i < list.size(); ++i) {
-            const Transition& t = list[i];
-            const std::string here = where + ", transition on '" + t.event + "'";
-            if (t.event.empty())
-                out.push_back(who + ": " + where + ", transition " + std::to_string(i) +
-                              " names no event");
-            if (!t.to.empty() && !index.count(t.to))
-                out.push_back(who + ": " + here + " goes to '" + t.to +
-                              "', which is not one of its states" + DidYouMean(t.to, StateNames()));
-            validate(t.actions, here);
-        }
-    };
-    for (const State& s : states) {
-        const std::string where = "state '" + s.name + "'";
-        validate(s.onEnter, where + ", onEnter");
-        validate(s.whileIn, where + ", whileIn");
-        validate(s.onExit, where + ", onExit");
-        transitions(s.transitions, where);
-    }
-    transitions(anyState, "anyState");
+    ForEachActionList(validate, [&](const Transition& t, size_t i, const std::string& where) {
+        if (t.event.empty())
+            out.push_back(who + ": " + where + ", transition " + std::to_string(i) +
+                          " names no event");
+        if (!t.to.empty() && !index.count(t.to))
+            out.push_back(who + ": " + where + ", transition on '" + t.event + "' goes to '" +
+                          t.to + "', which is not one of its states" +
+                          DidYouMean(t.to, StateNames()));
+    });
     return out;
 }
 

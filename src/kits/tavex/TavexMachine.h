@@ -116,8 +116,11 @@ private:
     std::vector<std::string> PartProblems() const;
     std::vector<std::string> StateNames() const;
     static bool UsesVariable(const Action& a);
-    // Calls `f(actions, where)` for every list of actions, in the order they are reported.
-    template <class F> void ForEachActionList(F&& f) const;
+    // Calls `f(actions, where)` for every list of actions, in the order they are reported,
+    // and `transition(t, index, where)` for each transition before its actions.
+    template <class F, class G = void (*)(const Transition&, size_t, const std::string&)>
+    void ForEachActionList(
+        F&& f, G&& transition = [](const Transition&, size_t, const std::string&) {}) const;
     GameObject& TargetOf(const Action& a);
     void WarnOnce(const std::string& text);
 
