@@ -5,6 +5,8 @@
 #include "host/Suggest.h"
 #include "host/World.h"
 
+#include <cstdlib>
+
 namespace gloam {
 
 void Binding::Visit(SettingsVisitor& v) {
@@ -35,6 +37,26 @@ void RequireBindings(Requirements& r, std::string_view list, const std::vector<B
                        DidYouMean(b.op, names);
             },
             "op");
+        e.Rule(
+            "arg a number where the operation takes one",
+            [&]() -> std::string {
+                const GameObject* target = b.target.Get();
+                const GameObject& t = target ? *target : owner.gameObject();
+                for (const auto& c : t.components())
+                    if (const Op* op = c->Ops().Find(b.op);
+                        op && (op->arg == ArgType::Int || op->arg == ArgType::Float)) {
+                        char* end = nullptr;
+                        std::strtod(b.arg.c_str(), &end);
+                        if (!b.arg.empty() && end && *end == '\0') return {};
+                        return owner.TypeName() + std::string(" on ") + owner.gameObject().Path() +
+                               ": " + std::string(list) + "[" +
+                               std::to_string(&b - bindings.data()) + "] calls '" + b.op +
+                               "', which takes " + ArgTypeName(op->arg) + ", with '" + b.arg +
+                               "'; give arg a number";
+                    }
+                return {};
+            },
+            "arg");
     });
 }
 

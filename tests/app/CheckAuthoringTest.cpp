@@ -105,6 +105,12 @@ TEST(CheckAuthoring, ATypoOfEveryKindListsTheClosestNames) {
              {"type": "Button", "onClick": [{"op": "LoadGme"}]}]}]})",
          "scenes/Menu.json: /objects/0/components/1/onClick/0/op: Message 'LoadGme' sent to /B "
          "has no receiver (Button on /B, onClick[0]); did you mean 'LoadGame'?"},
+        {"argument of a binding", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "D", "components": [
+             {"type": "Dropdown", "options": [{"text": "a"}, {"text": "b"}]},
+             {"type": "Button", "onClick": [{"op": "SetValue", "arg": "second"}]}]}]})",
+         "scenes/Menu.json: /objects/0/components/1/onClick/0/arg: Button on /D: onClick[0] "
+         "calls 'SetValue', which takes a whole number, with 'second'; give arg a number"},
         {"state of a state machine", "scenes/Menu.json",
          R"({"name": "Menu", "objects": [{"name": "E", "components": [{"type": "TavexMachine",
              "states": [{"name": "Idle", "transitions": [{"event": "Hit", "to": "Hurtt"}]},
