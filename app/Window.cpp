@@ -179,7 +179,9 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                 if (looking) {
                     controls.Look(world, static_cast<float>(ev.motion.xrel),
                                   static_cast<float>(ev.motion.yrel));
-                } else {
+                } else if (ev.motion.xrel != 0 || ev.motion.yrel != 0) {
+                    // A motion that moved nothing is SDL placing the pointer as the window
+                    // opens, not the player's input: the pointer counts from its first move.
                     input.MoveTo(Vec2((ev.motion.x * hidpi - offX) / scale,
                                       (ev.motion.y * hidpi - offY) / scale));
                 }
@@ -189,6 +191,10 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                 const int b = ev.button.button == SDL_BUTTON_LEFT    ? 0
                               : ev.button.button == SDL_BUTTON_RIGHT ? 1
                                                                      : 2;
+                // A button says where the pointer is, moved or not.
+                if (!looking)
+                    input.MoveTo(Vec2((ev.button.x * hidpi - offX) / scale,
+                                      (ev.button.y * hidpi - offY) / scale));
                 input.MouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN, looking, world, frame.gui());
                 break;
             }
