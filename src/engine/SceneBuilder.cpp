@@ -28,6 +28,7 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
     world_.BeginLoad();
     pending_.clear();
     built_.clear();
+    entries_.clear();
     loaded_.clear();
     for (size_t i = 0; i < objects.size(); ++i)
         if (GameObject* o =
@@ -58,6 +59,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     world_.BeginLoad();
     pending_.clear();
     built_.clear();
+    entries_.clear();
     loaded_.clear();
     expanding_.assign(1, &t);
     GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
@@ -222,9 +224,12 @@ GameObject* SceneBuilder::BuildObject(const json& jIn, const std::string& file,
         reader.SetSceneNames(scenes_);
         c->Visit(reader);
         reader.ReportUnknown(c->TypeName(), {"type", "enabled"});
-        if (scenes_)
-            built_.push_back({c.get(), file, cpath});
-        else
+        if (scenes_) {
+            if (entries_.empty() || entries_.back().file != &file || entries_.back().path != path)
+                entries_.push_back({&file, path});
+            built_.push_back({c.get(), static_cast<std::uint32_t>(entries_.size() - 1),
+                              static_cast<std::uint32_t>(i)});
+        } else
             loaded_.push_back(c.get());
         obj.AddComponent(std::move(c));
     }
@@ -253,9 +258,13 @@ static std::vector<std::string> ObjectPaths(World& world, GameObject* instanceRo
 
 void SceneBuilder::RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag) {
     for (const Built& b : built_)
-        for (Requirements::Problem& p : RequirementProblems(*b.component, names_))
-            diag.Add(b.file, b.path + p.setting, std::move(p.text));
+        for (Requirements::Problem& p : RequirementProblems(*b.component, names_)) {
+            const Entry& e = entries_[b.entry];
+            diag.Add(*e.file, e.path + "/components/" + std::to_string(b.index) + p.setting,
+                     std::move(p.text));
+        }
     built_.clear();
+    entries_.clear();
     if (inspect_) inspect_(roots);
 }
 

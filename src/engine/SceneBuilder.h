@@ -3,6 +3,8 @@
 // A tree with any problem is removed again before anything in it runs.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Diagnostics.h"
 #include "engine/JsonSettings.h"
 #include "host/Registry.h"
@@ -49,11 +51,20 @@ private:
     const Assets& assets_;
     std::vector<JsonReader::PendingHandle> pending_;
     std::vector<const Template*> expanding_; // templates being built, outermost first
+    // Components of the tree being checked, kept small since a check holds one per component
+    // of the level: the entry of each object (its file and JSON path) once, and each component
+    // by its object's entry and its place in that object's list.
+    struct Entry {
+        const std::string* file; // the file being built, which outlives the build
+        std::string path;
+    };
     struct Built {
         const Component* component;
-        std::string file, path;
+        std::uint32_t entry;
+        std::uint32_t index;
     };
-    std::vector<Built> built_; // components of the tree being checked, with their entries
+    std::vector<Entry> entries_;
+    std::vector<Built> built_;
     std::vector<const Component*> loaded_; // components of the tree being loaded to play
     std::set<std::string> logged_;         // value problems already in the log
     const std::vector<std::string>* scenes_ = nullptr;
