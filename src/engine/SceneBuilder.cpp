@@ -272,7 +272,7 @@ void SceneBuilder::RunSelfChecks(const std::vector<GameObject*>& roots, Diagnost
 // text as the tree loads; the rest the components report when they meet them.
 void SceneBuilder::LogValueProblems() {
     for (const Component* c : loaded_)
-        for (Requirements::Problem& p : RequirementProblems(*c))
+        for (Requirements::Problem& p : RequirementProblems(*c, nullptr, true))
             if (p.atLoad && logged_.insert(p.text).second) c->LogWarning(p.text);
     loaded_.clear();
 }

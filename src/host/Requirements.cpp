@@ -92,9 +92,9 @@ void Requirements::Known(std::string_view setting, std::string_view kind, const 
 }
 
 std::vector<Requirements::Problem> RequirementProblems(const Component& c,
-                                                       const ContentNames* names) {
+                                                       const ContentNames* names, bool loadOnly) {
     std::vector<Requirements::Problem> problems;
-    Requirements r(c, problems, names);
+    Requirements r(c, problems, names, loadOnly);
     c.Require(r);
     return problems;
 }

@@ -29,9 +29,11 @@ public:
     // Describing: only the summaries are kept; no rule is evaluated and `owner` needs no object.
     explicit Requirements(const Component& owner) : owner_(owner) {}
     // Checking: the failures collect in `problems`.
+    // With `loadOnly`, the rules the component reports itself are not run: what a scene load
+    // logs needs only the others.
     Requirements(const Component& owner, std::vector<Problem>& problems,
-                 const ContentNames* names = nullptr)
-        : owner_(owner), problems_(&problems), names_(names) {}
+                 const ContentNames* names = nullptr, bool loadOnly = false)
+        : owner_(owner), problems_(&problems), names_(names), loadOnly_(loadOnly) {}
 
     bool checking() const { return problems_ != nullptr; }
     // The content names of a kind, when they are known (see ContentNames).
@@ -101,7 +103,7 @@ public:
 private:
     Requirements(const Requirements& parent, std::string prefix)
         : owner_(parent.owner_), problems_(parent.problems_), names_(parent.names_),
-          summaries_(parent.summaries_),
+          loadOnly_(parent.loadOnly_), summaries_(parent.summaries_),
           prefix_(parent.prefix_.empty() ? prefix : parent.prefix_ + "." + prefix) {}
     void Summary(std::string s);
     template <class F>
@@ -109,6 +111,7 @@ private:
         if (!checking())
             return Summary(prefix_.empty() ? std::string(summary)
                                            : prefix_ + ": " + std::string(summary));
+        if (loadOnly_ && !atLoad) return;
         auto found = problem();
         if constexpr (std::is_same_v<decltype(found), std::vector<std::string>>) {
             for (std::string& text : found)
@@ -125,13 +128,14 @@ private:
     const Component& owner_;
     std::vector<Problem>* problems_ = nullptr;
     const ContentNames* names_ = nullptr;
+    bool loadOnly_ = false;
     std::vector<std::string> own_;
     std::vector<std::string>* summaries_ = &own_;
     std::string prefix_;
 };
 
 // A component's problems as its rules find them, value rules included; empty when it is sound.
-std::vector<Requirements::Problem> RequirementProblems(const Component& c,
-                                                       const ContentNames* names = nullptr);
+std::vector<Requirements::Problem>
+RequirementProblems(const Component& c, const ContentNames* names = nullptr, bool loadOnly = false);
 
 } // namespace gloam
