@@ -53,18 +53,25 @@ void Requirements::Value(std::string_view setting, bool ok, std::string_view sho
 }
 
 void Requirements::Above(std::string_view setting, double value, double low, std::string_view why) {
-    Value(setting, value > low, Shown(value), "above " + Shown(low), why);
+    // A sound value returns before any text is made: every component of a level passes here
+    // as it loads.
+    const bool ok = value > low;
+    if (ok && checking()) return;
+    Value(setting, ok, Shown(value), "above " + Shown(low), why);
 }
 
 void Requirements::AtLeast(std::string_view setting, double value, double low,
                            std::string_view why) {
-    Value(setting, value >= low, Shown(value), "at least " + Shown(low), why);
+    const bool ok = value >= low;
+    if (ok && checking()) return;
+    Value(setting, ok, Shown(value), "at least " + Shown(low), why);
 }
 
 void Requirements::Within(std::string_view setting, double value, double low, double high,
                           std::string_view why) {
-    Value(setting, value >= low && value <= high, Shown(value),
-          "from " + Shown(low) + " to " + Shown(high), why);
+    const bool ok = value >= low && value <= high;
+    if (ok && checking()) return;
+    Value(setting, ok, Shown(value), "from " + Shown(low) + " to " + Shown(high), why);
 }
 
 void Requirements::Ordered(std::string_view lowName, double low, std::string_view highName,
