@@ -112,7 +112,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
     render::PlayerControls controls;
     render::PlayerControls::Keys keys;
     render::WindowInput input; // real input, applied at the next frame
-    bool debug = d.debug, freePointer = false, running = true;
+    bool debug = d.debug, running = true;
     int shownWidth = world.screen().width, shownHeight = world.screen().height;
     bool shownFull = d.fullscreen;
     const double dt = o.dt;
@@ -122,9 +122,9 @@ int Play(const RunOptions& o, const DrawOptions& d) {
     int64_t ran = 0;
 
     while (running && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
-        // A scene with a player looks around with the mouse; menus and a freed pointer
-        // (Tab) point and click.
-        const bool looking = world.FindWithTag("Player") && !freePointer;
+        // A scene with a player looks around with the mouse; menus, a GUI asking for the
+        // pointer and a freed pointer (Tab) point and click.
+        const bool looking = input.Looking(world, frame.gui());
         if (SDL_GetRelativeMouseMode() != (looking ? SDL_TRUE : SDL_FALSE))
             SDL_SetRelativeMouseMode(looking ? SDL_TRUE : SDL_FALSE);
         int winW = 0, winH = 0;
@@ -171,7 +171,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                     input.queue.emplace_back(down ? "press" : "release", "Interact");
                 if (!down) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F1) debug = !debug;
-                if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) freePointer = !freePointer;
+                if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) input.TogglePointer();
                 if (ev.key.keysym.scancode == SDL_SCANCODE_ESCAPE) MenuKey(engine, input.queue);
                 break;
             }

@@ -238,6 +238,7 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
                 label = false;
             if (list) {
                 controls.emplace_back(&obj, ControlKind::List);
+                asksForPointer_ = true;
                 return;
             }
             if (!button && !label) return;
@@ -245,6 +246,10 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
             // Two controls of one meaning (a kit button and an engine button) show once.
             if (button && std::find(seen.begin(), seen.end(), text) != seen.end()) return;
             if (button) seen.push_back(text);
+            for (auto& c : obj.components())
+                asksForPointer_ =
+                    asksForPointer_ || (button && c->isActiveAndEnabled() &&
+                                        std::strcmp(c->TypeName(), "ResponseButton") == 0);
             controls.emplace_back(&obj, button ? ControlKind::Button : ControlKind::Label);
         },
         false);
@@ -618,6 +623,7 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
     ImGui::NewFrame();
     placed_.clear();
     openList_.reset();
+    asksForPointer_ = false;
     ImGui::PushFont(text_);
     DrawGameGui(world, width, height);
     DrawControls(world, width, height, pointer.active);
@@ -625,6 +631,7 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
     ImGui::PopFont();
     ImGui::Render();
     wantsPointer_ = io.WantCaptureMouse;
+    asksForPointer_ = asksForPointer_ || openList_ || !world.gui().drawList().controls.empty();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -67,6 +67,10 @@ public:
     // A window's event, for the GUI's keyboard and text input.
     static void ProcessEvent(const void* sdlEvent);
     bool WantsPointer() const { return wantsPointer_; }
+    // Whether the last Draw showed a GUI that asks for the pointer in a scene with a player: a
+    // response menu (the UI kit's response buttons or the immediate-mode GUI's buttons), a
+    // popup list or dropdown, or an open list. A level's standing corner buttons do not ask.
+    bool AsksForPointer() const { return asksForPointer_; }
 
 private:
     void DrawControls(World& world, int width, int height, bool pointerActive);
@@ -90,6 +94,7 @@ private:
     std::optional<Placed> openList_;
     std::map<std::string, unsigned> textures_;
     bool wantsPointer_ = false;
+    bool asksForPointer_ = false;
     int width_ = 0, height_ = 0; // the last Draw's frame
 };
 

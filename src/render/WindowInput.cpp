@@ -11,6 +11,10 @@ namespace gloam::render {
 using json = nlohmann::json;
 using Target = GuiRenderer::PointerTarget;
 
+bool WindowInput::Looking(World& world, const GuiRenderer& gui) const {
+    return world.FindWithTag("Player") && !freedByPlayer_ && !gui.AsksForPointer();
+}
+
 void WindowInput::MouseButton(int button, bool down, bool looking, World& world,
                               const GuiRenderer& gui) {
     // A release of a press made before the mouse turned to looking ends that press.

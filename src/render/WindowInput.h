@@ -26,6 +26,13 @@ public:
     // press the GUI has taken.
     std::vector<Event> queue;
 
+    // Whether the mouse looks around now: in a scene with a player, unless the player freed
+    // the pointer (Tab) or the last drawn frame of `gui` shows a GUI that asks for it (a
+    // response menu, a list); the pointer goes back to looking when that GUI goes.
+    bool Looking(World& world, const GuiRenderer& gui) const;
+    // Tab: frees the pointer, or gives it back to looking.
+    void TogglePointer() { freedByPlayer_ = !freedByPlayer_; }
+
     // The pointer for the GUI's next Draw (frame pixels, origin top left); `active` false while
     // the mouse looks around. A left press let go before a Draw saw it shows down for one.
     GuiRenderer::Pointer PointerForDraw(bool active);
@@ -53,6 +60,7 @@ private:
     GuiRenderer::PointerTarget held_ = GuiRenderer::PointerTarget::Scene;
     bool leftDown_ = false;
     bool pressUnseen_ = false; // a left press no Draw has shown yet
+    bool freedByPlayer_ = false;
 };
 
 } // namespace gloam::render

@@ -39,13 +39,14 @@ struct Parlour {
     render::WindowInput input;
     bool fired = false; // "Fire1" was down in some frame
 
-    explicit Parlour(const std::string& menu) {
+    explicit Parlour(const std::string& menu, int frames = 70,
+                     const std::string& start = "FireParlour") {
         std::string error;
         context = render::HeadlessContext::Create(error);
         EXPECT_TRUE(context) << error;
         RunOptions o;
         o.gameDir = GameWith(dir, {{"FireParlour", ParlourOverFire(menu)}});
-        o.scene = "FireParlour";
+        o.scene = start;
         o.input =
             Script(dir, "talk.json",
                    json::array({{{"at", 0.2},
@@ -56,7 +57,7 @@ struct Parlour {
         o.quiet = true;
         EXPECT_TRUE(session.Open(o, "test"));
         frame = std::make_unique<render::FrameRenderer>(session.world(), nullptr);
-        Frames(70);
+        Frames(frames);
     }
     // Frames as the window runs them: the queue applied, a step, the GUI drawn.
     void Frames(int n) {
@@ -64,7 +65,7 @@ struct Parlour {
             input.ApplyFrame(session.engine());
             session.Step(1.0 / 60);
             fired = fired || session.world().input().GetButton("Fire1");
-            frame->Draw(1280, 720, false, 1.0 / 60, input.PointerForDraw(true));
+            frame->Draw(1280, 720, false, 1.0 / 60, input.PointerForDraw(!Looking()));
             input.QueueActions(frame->gui());
         }
     }
@@ -76,6 +77,7 @@ struct Parlour {
         input.MouseButton(0, down, false, session.world(), frame->gui());
         Frames(3);
     }
+    bool Looking() { return input.Looking(session.world(), frame->gui()); }
     std::string Answer() {
         auto* pc = session.world().Find("/DialogueUI/Panel/PcSubtitle");
         auto* panel = pc ? pc->GetComponent<talkwork::SubtitlePanel>() : nullptr;
@@ -133,6 +135,40 @@ TEST(PointerCapture, APressOnAResponseBelongsToTheGuiAndOneOnEmptyScreenFires) {
         p.Button(false);
         EXPECT_TRUE(p.fired);
     }
+}
+
+// In a scene with a player the mouse looks around, but a response menu frees the pointer while
+// it is up, so the player can answer with a click; a pointer the player freed with Tab stays
+// free when the menu goes, and a level's standing corner buttons never take the mouse's look.
+TEST(PointerCapture, AResponseMenuFreesThePointerWhileItIsUp) {
+    for (const std::string menu : {"CanvasResponseMenu", "GuiResponseMenu"}) {
+        SCOPED_TRACE(menu);
+        Parlour p(menu, 5);
+        EXPECT_TRUE(p.Looking()) << "before the conversation the mouse looks around";
+        p.Frames(65);
+        ASSERT_FALSE(p.Looking()) << "the response menu asks for the pointer";
+
+        const Vec2 response = FirstResponse(p, menu);
+        ASSERT_GE(response.x, 0);
+        p.Move(response);
+        p.Frames(2);
+        p.Button(true);
+        p.Button(false);
+        EXPECT_EQ(p.Answer(), "Who said that?");
+        EXPECT_FALSE(p.fired);
+        EXPECT_TRUE(p.Looking()) << "the answered menu gives the pointer back to looking";
+
+        // A pointer freed by Tab outlasts a menu; a second Tab gives it back.
+        p.input.TogglePointer();
+        EXPECT_FALSE(p.Looking());
+        p.Frames(3);
+        EXPECT_FALSE(p.Looking());
+        p.input.TogglePointer();
+        EXPECT_TRUE(p.Looking());
+    }
+    Parlour level("CanvasResponseMenu", 30, "Level1");
+    EXPECT_FALSE(level.frame->gui().placed().empty()) << "the level shows its corner buttons";
+    EXPECT_TRUE(level.Looking()) << "standing corner buttons leave the mouse looking";
 }
 
 } // namespace
