@@ -49,6 +49,8 @@ public:
     void Step(double dt);
     // Frames the options ask for: --frames, --seconds, or the script's end plus a second.
     int64_t FramesWanted(const RunOptions& o, double defaultSeconds) const;
+    // Writes out the trace lines so far, so a watcher of the file sees the run as it goes.
+    void FlushTrace() { traceFile_.flush(); }
     // Saves the preferences and writes the dump when asked; false when the dump failed.
     bool Finish(const RunOptions& o, const char* command);
 

@@ -234,6 +234,7 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         input.QueueActions(frame.gui());
         frame.scene().BlitToWindow(winW, winH);
         window->Present();
+        session.FlushTrace();
     }
     sound.reset();
     rays.reset();
