@@ -37,6 +37,33 @@ void UpdateLocalizedWidgetLabels::Start() {
     StartStep(ApplyStoredLanguage());
 }
 
+void UpdateLocalizedWidgetLabels::OnEnable() {
+    // Talkwork's language lasts across scene loads: show it from the first frame, and follow
+    // every later change while enabled.
+    ShowLanguageInList(talkwork::CurrentLanguage(world()));
+    languageWatch_.Attach(world(),
+                          [self = Ref<UpdateLocalizedWidgetLabels>(this)](const std::string& code) {
+                              if (UpdateLocalizedWidgetLabels* c = self.Get())
+                                  c->ShowLanguageInList(code);
+                          });
+}
+
+void UpdateLocalizedWidgetLabels::OnDisable() {
+    languageWatch_.Detach();
+}
+
+void UpdateLocalizedWidgetLabels::ShowLanguageInList(const std::string& code) {
+    if (code.empty()) return;
+    auto* list = GetComponent<widget::WidgetPopupList>();
+    if (!list) return;
+    for (const std::string& entry : list->items) {
+        if (CodeForLanguageName(entry) == code) {
+            list->Show(entry);
+            return;
+        }
+    }
+}
+
 Step UpdateLocalizedWidgetLabels::ApplyStoredLanguage() {
     if (auto* list = GetComponent<widget::WidgetPopupList>()) {
         // Lasting: the registration stays as long as both objects exist.
@@ -71,6 +98,8 @@ Step UpdateLocalizedWidgetLabels::UpdateTalkworkLocalizationAfterOneFrame() {
     }
     LogInfo("<color=cyan>Setting Talkwork Language to: " + code + "</color>");
     SetLanguage(code);
+    // A pick that changed nothing goes back to showing the language in use.
+    if (code.empty()) ShowLanguageInList(talkwork::CurrentLanguage(world()));
 }
 
 void UpdateLocalizedWidgetLabels::SetLanguage(std::string languageCode) {

@@ -2,10 +2,13 @@
 // list on the same object (one frame after each change, mapping the UI kit's language name
 // to a code), answers the `Russian` and `English` controls, stores the code under the
 // preference key "Language", applies it again at the next start, and refreshes every label
-// localiser.
+// localiser. The popup list is kept showing Talkwork's current language, whatever changed it
+// (a pick, a button, the stored language, a scene load): its entry whose name maps to the
+// current code is shown, without touching the UI kit's language.
 #pragma once
 
 #include "host/Object.h"
+#include "kits/talkwork/Localization.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +24,8 @@ public:
     // Starts the start step: registers with the popup list, waits a frame, applies the
     // stored language (or the configured one when none is stored).
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     // Run by the popup list each time its selection changes.
     void OnChange();
@@ -38,6 +43,10 @@ public:
 private:
     Step ApplyStoredLanguage();
     Step UpdateTalkworkLocalizationAfterOneFrame();
+    // Shows the popup list's entry for `code`, when the list has one.
+    void ShowLanguageInList(const std::string& code);
+
+    talkwork::LanguageWatch languageWatch_;
 };
 
 } // namespace gloam

@@ -58,6 +58,18 @@ TEST(LanguageCommand, ASecondRunStartsInTheLanguageLastPickedFromTheMenu) {
     for (const json& l : TraceLines(d / "t.jsonl", "label"))
         if (l["obj"] == "/Menu/NewGame") last = l;
     EXPECT_EQ(last["text"], "Новая игра");
+    // The menu's popup list shows the stored language, not its authored entry.
+    const auto shown = TraceLines(d / "t.jsonl", "list");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back()["obj"], "/Settings/Language");
+    EXPECT_EQ(shown.back()["value"], "Русский");
+
+    // The English button moves the list back as well.
+    d.Write("button.json", R"([{"at": 0.5, "click": "/Settings/English"}])");
+    Result third = Gloam("run --quiet --seconds 1 --input " + d / "button.json" + " " + prefs +
+                         " --trace " + d / "t3.jsonl");
+    ASSERT_EQ(third.code, 0) << third.out;
+    EXPECT_EQ(TraceLines(d / "t3.jsonl", "list").back()["value"], "English");
 }
 
 TEST(LanguageCommand, CheckNamesUntranslatedTextsAndLabelsThatNameNoField) {

@@ -157,6 +157,56 @@ TEST(LanguageSwitching, TheButtonsSetTheCodeAndLeaveTheUiKitsLanguage) {
     EXPECT_EQ(Language(m.g), "en");
 }
 
+TEST(LanguageSwitching, ThePopupListShowsTheCurrentLanguageWhateverChangedIt) {
+    Menu m("en", {"English", "Русский", "Deutsch"});
+    m.g.UsePrefs(SqlitePrefs::OpenInMemory());
+    m.g.prefs().SetString("Language", "ru");
+    ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+    auto shown = [&] { return m.g.Get<widget::WidgetPopupList>("/Language").value; };
+    auto lastListed = [&] { return m.g.Events("list", {{"obj", "/Language"}}).back()["value"]; };
+    EXPECT_EQ(shown(), "Русский") << "the stored language at start";
+    EXPECT_EQ(lastListed(), "Русский");
+
+    // The buttons move the list and leave the UI kit's language and the change events alone.
+    const std::string uiLanguage = widget::Language(m.g.world());
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").English();
+    EXPECT_EQ(shown(), "English");
+    EXPECT_EQ(lastListed(), "English");
+    EXPECT_EQ(widget::Language(m.g.world()), uiLanguage);
+    m.g.log().lines.clear();
+    m.g.Step(1);
+    EXPECT_TRUE(m.Lines().empty()) << m.Lines().front();
+
+    // Picking the entry a button left stale used to be no change at all; now it switches.
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
+    m.Select("English");
+    m.g.Step(1);
+    EXPECT_EQ(Language(m.g), "en");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "New Game");
+
+    // An entry with no code changes nothing, and the list goes back to the language in use.
+    m.Select("Deutsch");
+    m.g.Step(1);
+    EXPECT_EQ(Language(m.g), "en");
+    EXPECT_EQ(shown(), "English");
+
+    // A scene load shows the lasting language from the new list's first frame.
+    m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
+    ApplyInput(m.g, {{"load", "Menu"}});
+    m.g.Step(1);
+    EXPECT_EQ(shown(), "Русский");
+    m.g.Step(1);
+    EXPECT_EQ(shown(), "Русский");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");
+
+    // While its object is inactive the list is left; it catches up when it is active again.
+    m.g.Obj("/Language").SetActive(false);
+    talkwork::SetCurrentLanguage(m.g.world(), "en");
+    EXPECT_EQ(shown(), "Русский");
+    m.g.Obj("/Language").SetActive(true);
+    EXPECT_EQ(shown(), "English");
+}
+
 TEST(LanguageSwitching, InactiveAndUnstartedLocalizersAreLeftToLocalizeThemselves) {
     Menu m("en");
     ASSERT_TRUE(m.Start());

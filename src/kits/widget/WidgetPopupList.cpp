@@ -50,8 +50,20 @@ bool WidgetPopupList::Select(std::string_view entry) {
 void WidgetPopupList::SetValue(std::string newValue) {
     if (newValue == value) return;
     value = std::move(newValue);
+    TraceValue();
     if (isLanguageSelection) SetLanguage(world(), value);
     RunChangeEvents();
+}
+
+void WidgetPopupList::Show(std::string_view entry) {
+    if (entry == value || std::find(items.begin(), items.end(), entry) == items.end()) return;
+    value = std::string(entry);
+    TraceValue();
+}
+
+void WidgetPopupList::TraceValue() {
+    if (world().trace().On())
+        world().trace().Emit("list", {{"obj", gameObject().Path()}, {"value", value}});
 }
 
 void WidgetPopupList::RunChangeEvents() {

@@ -2,7 +2,9 @@
 // the selection runs the change-event list (callbacks added by code, lasting or one-shot, in
 // the order added), then the scene's onChange bindings. A list marked as the language
 // selection also sets the UI kit's language (WidgetLocalization.h) to the entry picked,
-// before any callback runs.
+// before any callback runs. Show changes the entry shown without either, so that whoever
+// owns what the list stands for can keep it showing the current state; every change of the
+// shown entry traces `list` {"obj", "value"}.
 #pragma once
 
 #include "host/Button.h"
@@ -38,6 +40,9 @@ public:
 
     // Sets the selection; a different value runs the change events.
     void SetValue(std::string newValue);
+    // Shows one of the entries as selected, leaving the UI kit's language and the change
+    // events alone; any other text is ignored.
+    void Show(std::string_view entry);
     // A player's pick: only while the list is active and enabled, and only of one of its
     // entries. Traces `select` {"obj", "value", "taken"}.
     bool Select(std::string_view entry) override;
@@ -47,6 +52,7 @@ public:
 
 private:
     void RunChangeEvents();
+    void TraceValue();
 
     struct Entry {
         uint64_t id;
