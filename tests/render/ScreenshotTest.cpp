@@ -162,21 +162,13 @@ TEST(Screenshot, TheDebugViewDrawsCollidersAndNames) {
 TEST(WindowTrace, PlayingInAWindowGivesTheHeadlessTraceForTheSameScript) {
     TempDir d;
     const std::string in = kContent + "/tours/Doors.json";
-    const std::string common = " --scene Doors --memory-prefs --quiet --frames 90 --input " + in;
-    ASSERT_EQ(Gloam("run" + common + " --trace " + (d / "run.jsonl")).code, 0);
-    // SDL's offscreen video driver gives the window a software GL context without a display,
-    // and OpenAL's null device a sound device that plays to nowhere.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const Result play = Gloam("play" + common + " --trace " + (d / "play.jsonl"));
-    ASSERT_EQ(play.code, 0) << play.out;
+    const auto [run, play] = RunAndPlay(d, "--scene Doors --frames 90 --input " + in);
     ASSERT_EQ(Gloam("shot --seconds 1.5" + std::string(" --scene Doors --quiet --input ") + in +
                     " --trace " + (d / "shot.jsonl") + " --out " + (d / "x.png"))
                   .code,
               0);
-    const auto run = Lines(d / "run.jsonl");
     EXPECT_GT(run.size(), 20u);
-    EXPECT_EQ(run, Lines(d / "play.jsonl"));
+    EXPECT_EQ(run, play);
     EXPECT_EQ(run, Lines(d / "shot.jsonl"));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -97,6 +99,22 @@ inline std::vector<std::string> Lines(const std::string& file) {
     for (std::string l; std::getline(in, l);)
         out.push_back(l);
     return out;
+}
+
+// One script played headless and in a window, `args` naming the scene, frames and input: the
+// two traces' lines. SDL's offscreen video driver gives the window a software GL context
+// without a display, and OpenAL's null device a sound device that plays to nowhere.
+struct RunAndPlayTraces {
+    std::vector<std::string> run, play;
+};
+inline RunAndPlayTraces RunAndPlay(const TempDir& d, const std::string& args) {
+    const std::string common = " --memory-prefs --quiet " + args;
+    EXPECT_EQ(Gloam("run" + common + " --trace " + (d / "run.jsonl")).code, 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    const Result play = Gloam("play" + common + " --trace " + (d / "play.jsonl"));
+    EXPECT_EQ(play.code, 0) << play.out;
+    return {Lines(d / "run.jsonl"), Lines(d / "play.jsonl")};
 }
 
 // The bundled Parlour under another name, its conversation's responses in a menu of the UI

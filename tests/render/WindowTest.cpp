@@ -3,8 +3,6 @@
 // exactly what they do headless.
 #include "render/ShotSupport.h"
 
-#include <stdlib.h>
-
 using namespace gloam::test;
 
 namespace {
@@ -18,18 +16,12 @@ TEST(WindowTrace, TheMenusButtonsActInAWindowAsTheyDoHeadless) {
                                                {{"at", 0.4}, {"click", "/Settings/Low"}},
                                                {{"at", 0.6}, {"click", "/Settings/English"}},
                                                {{"at", 0.8}, {"load", "Range"}}}));
-    const std::string common = " --memory-prefs --quiet --frames 70 --input " + in;
-    ASSERT_EQ(Gloam("run" + common + " --trace " + (d / "run.jsonl")).code, 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    const Result play = Gloam("play" + common + " --trace " + (d / "play.jsonl"));
-    ASSERT_EQ(play.code, 0) << play.out;
-    const auto run = Lines(d / "run.jsonl");
+    const auto [run, play] = RunAndPlay(d, "--frames 70 --input " + in);
     const auto languages = std::count_if(run.begin(), run.end(), [](const std::string& l) {
         return l.find("\"talkwork.language\"") != std::string::npos;
     });
     EXPECT_GE(languages, 3) << "the start's language, Russian, then English again";
-    EXPECT_EQ(run, Lines(d / "play.jsonl"));
+    EXPECT_EQ(run, play);
 }
 
 } // namespace
