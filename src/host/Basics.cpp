@@ -47,6 +47,51 @@ const char* ArgTypeName(ArgType t) {
     return "?";
 }
 
+Value::Value() = default;
+Value::Value(bool b) : v(b) {}
+Value::Value(int i) : v(i) {}
+Value::Value(float f) : v(f) {}
+Value::Value(double d) : v(static_cast<float>(d)) {}
+Value::Value(const char* s) : v(std::string(s)) {}
+Value::Value(std::string s) : v(std::move(s)) {}
+Value::Value(Ref<GameObject> o) : v(o) {}
+Value::Value(Ref<Transform> t) : v(t) {}
+Value::Value(List l) : v(std::move(l)) {}
+Value::Value(DamageRecord d) : v(d) {}
+Value::Value(const Value&) = default;
+Value::Value(Value&&) noexcept = default;
+Value& Value::operator=(const Value&) = default;
+Value& Value::operator=(Value&&) noexcept = default;
+Value::~Value() = default;
+
+namespace detail {
+bool ArgOf<bool>::Get(const Value& v) {
+    return v.As<bool>() ? *v.As<bool>() : false;
+}
+int ArgOf<int>::Get(const Value& v) {
+    if (auto* i = v.As<int>()) return *i;
+    return static_cast<int>(v.AsFloat());
+}
+float ArgOf<float>::Get(const Value& v) {
+    return v.AsFloat();
+}
+std::string ArgOf<std::string>::Get(const Value& v) {
+    return v.As<std::string>() ? *v.As<std::string>() : "";
+}
+Ref<GameObject> ArgOf<Ref<GameObject>>::Get(const Value& v) {
+    return v.As<Ref<GameObject>>() ? *v.As<Ref<GameObject>>() : Ref<GameObject>{};
+}
+Ref<Transform> ArgOf<Ref<Transform>>::Get(const Value& v) {
+    return v.As<Ref<Transform>>() ? *v.As<Ref<Transform>>() : Ref<Transform>{};
+}
+DamageRecord ArgOf<DamageRecord>::Get(const Value& v) {
+    return v.As<DamageRecord>() ? *v.As<DamageRecord>() : DamageRecord{};
+}
+Value::List ArgOf<Value::List>::Get(const Value& v) {
+    return v.As<Value::List>() ? *v.As<Value::List>() : Value::List{};
+}
+} // namespace detail
+
 ArgType Value::Type() const {
     static constexpr ArgType types[] = {ArgType::None,      ArgType::Bool,   ArgType::Int,
                                         ArgType::Float,     ArgType::String, ArgType::Object,
@@ -189,6 +234,18 @@ void Log::RemoveSink(LogSink* sink) {
     std::erase(sinks_, sink);
 }
 
+void Log::AddSink(LogSink* sink) {
+    sinks_.push_back(sink);
+}
+
+void Log::ClearSinks() {
+    sinks_.clear();
+}
+
+void MemoryLogSink::Write(LogLevel level, std::string_view text) {
+    lines.push_back({level, std::string(text)});
+}
+
 bool MemoryLogSink::Contains(LogLevel level, std::string_view text) const {
     return CountOf(level, text) > 0;
 }
@@ -314,6 +371,14 @@ void Input::SetGuiPress(bool down) {
     if (!down && guiPress_) guiPressUp_ = true;
     guiPress_ = down;
 }
+void Input::PressNextFrame(std::string_view name) {
+    queued_.emplace_back(name, true);
+}
+
+void Input::ReleaseNextFrame(std::string_view name) {
+    queued_.emplace_back(name, false);
+}
+
 void Input::NewFrame() {
     for (auto& [name, b] : buttons_)
         b.down = b.up = false;

@@ -38,8 +38,8 @@ public:
     void Release(std::string_view name);
     // A press or release made in the middle of a frame (an on-screen button) takes effect
     // with the next frame, so every reader of that frame sees its down or up flag.
-    void PressNextFrame(std::string_view name) { queued_.emplace_back(name, true); }
-    void ReleaseNextFrame(std::string_view name) { queued_.emplace_back(name, false); }
+    void PressNextFrame(std::string_view name);
+    void ReleaseNextFrame(std::string_view name);
     void SetMouse(Vec2 pos) { mousePos_ = pos; }
     void SetMouseButton(int b, bool down);
     void SetTouch(const Touch& t);

@@ -24,9 +24,9 @@ public:
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
     void Write(LogLevel level, std::string_view text);
 
-    void AddSink(LogSink* sink) { sinks_.push_back(sink); }
+    void AddSink(LogSink* sink);
     void RemoveSink(LogSink* sink);
-    void ClearSinks() { sinks_.clear(); }
+    void ClearSinks();
     int Count(LogLevel level) const { return counts_[static_cast<int>(level)]; }
 
 private:
@@ -41,9 +41,7 @@ public:
         LogLevel level;
         std::string text;
     };
-    void Write(LogLevel level, std::string_view text) override {
-        lines.push_back({level, std::string(text)});
-    }
+    void Write(LogLevel level, std::string_view text) override;
     bool Contains(LogLevel level, std::string_view text) const;
     int CountOf(LogLevel level, std::string_view text) const;
     int CountLevel(LogLevel level) const;

@@ -61,51 +61,40 @@ private:
 };
 
 namespace detail {
+// How an operation's argument is read from the Value it is given; the readers are compiled once
+// (Basics.cpp).
 template <class A> struct ArgOf;
 template <> struct ArgOf<bool> {
     static constexpr ArgType type = ArgType::Bool;
-    static bool Get(const Value& v) { return v.As<bool>() ? *v.As<bool>() : false; }
+    static bool Get(const Value& v);
 };
 template <> struct ArgOf<int> {
     static constexpr ArgType type = ArgType::Int;
-    static int Get(const Value& v) {
-        if (auto* i = v.As<int>()) return *i;
-        return static_cast<int>(v.AsFloat());
-    }
+    static int Get(const Value& v);
 };
 template <> struct ArgOf<float> {
     static constexpr ArgType type = ArgType::Float;
-    static float Get(const Value& v) { return v.AsFloat(); }
+    static float Get(const Value& v);
 };
 template <> struct ArgOf<std::string> {
     static constexpr ArgType type = ArgType::String;
-    static std::string Get(const Value& v) {
-        return v.As<std::string>() ? *v.As<std::string>() : "";
-    }
+    static std::string Get(const Value& v);
 };
 template <> struct ArgOf<Ref<GameObject>> {
     static constexpr ArgType type = ArgType::Object;
-    static Ref<GameObject> Get(const Value& v) {
-        return v.As<Ref<GameObject>>() ? *v.As<Ref<GameObject>>() : Ref<GameObject>{};
-    }
+    static Ref<GameObject> Get(const Value& v);
 };
 template <> struct ArgOf<Ref<Transform>> {
     static constexpr ArgType type = ArgType::Transform;
-    static Ref<Transform> Get(const Value& v) {
-        return v.As<Ref<Transform>>() ? *v.As<Ref<Transform>>() : Ref<Transform>{};
-    }
+    static Ref<Transform> Get(const Value& v);
 };
 template <> struct ArgOf<DamageRecord> {
     static constexpr ArgType type = ArgType::Damage;
-    static DamageRecord Get(const Value& v) {
-        return v.As<DamageRecord>() ? *v.As<DamageRecord>() : DamageRecord{};
-    }
+    static DamageRecord Get(const Value& v);
 };
 template <> struct ArgOf<Value::List> {
     static constexpr ArgType type = ArgType::List;
-    static Value::List Get(const Value& v) {
-        return v.As<Value::List>() ? *v.As<Value::List>() : Value::List{};
-    }
+    static Value::List Get(const Value& v);
 };
 template <> struct ArgOf<Value> {
     static constexpr ArgType type = ArgType::Any;

@@ -18,9 +18,42 @@ std::string Requirements::Who() const {
     return std::string(owner_.TypeName()) + " on " + owner_.gameObject().Path();
 }
 
-void Requirements::Summary(std::string s) {
+void Requirements::Summary(std::string_view s) {
     if (std::find(summaries_->begin(), summaries_->end(), s) == summaries_->end())
-        summaries_->push_back(std::move(s));
+        summaries_->emplace_back(s);
+}
+
+Requirements::Requirements(const Requirements& parent, std::string prefix)
+    : owner_(parent.owner_), problems_(parent.problems_), names_(parent.names_),
+      loadOnly_(parent.loadOnly_), summaries_(parent.summaries_),
+      prefix_(parent.prefix_.empty() ? std::move(prefix) : parent.prefix_ + "." + prefix) {}
+
+Requirements Requirements::Element(std::string_view list, size_t index) const {
+    std::string prefix(list);
+    prefix += '[';
+    if (index != kAnyElement) prefix += std::to_string(index);
+    prefix += ']';
+    return Requirements(*this, std::move(prefix));
+}
+
+void Requirements::AddText(std::string_view summary, std::string (*call)(const void*),
+                           const void* fn, std::string_view setting, bool atLoad) {
+    if (!checking())
+        return Summary(prefix_.empty() ? std::string(summary)
+                                       : prefix_ + ": " + std::string(summary));
+    if (loadOnly_ && !atLoad) return;
+    std::string found = call(fn);
+    if (!found.empty()) problems_->push_back({Path(setting), std::move(found), atLoad});
+}
+
+void Requirements::AddTexts(std::string_view summary, std::vector<std::string> (*call)(const void*),
+                            const void* fn, std::string_view setting, bool atLoad) {
+    if (!checking())
+        return Summary(prefix_.empty() ? std::string(summary)
+                                       : prefix_ + ": " + std::string(summary));
+    if (loadOnly_ && !atLoad) return;
+    for (std::string& text : call(fn))
+        problems_->push_back({Path(setting), std::move(text), atLoad});
 }
 
 std::string Requirements::Name(std::string_view setting) const {

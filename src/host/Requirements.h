@@ -84,13 +84,13 @@ public:
     template <class T, class F>
     void Each(std::string_view list, const std::vector<T>& items, F&& rules) {
         if (!checking()) {
-            Requirements sub(*this, std::string(list) + "[]");
+            Requirements sub = Element(list, kAnyElement);
             const T fresh{};
             rules(fresh, sub);
             return;
         }
         for (size_t i = 0; i < items.size(); ++i) {
-            Requirements sub(*this, std::string(list) + "[" + std::to_string(i) + "]");
+            Requirements sub = Element(list, i);
             rules(items[i], sub);
         }
     }
@@ -101,25 +101,34 @@ public:
     static std::string Shown(double d);
 
 private:
-    Requirements(const Requirements& parent, std::string prefix)
-        : owner_(parent.owner_), problems_(parent.problems_), names_(parent.names_),
-          loadOnly_(parent.loadOnly_), summaries_(parent.summaries_),
-          prefix_(parent.prefix_.empty() ? prefix : parent.prefix_ + "." + prefix) {}
-    void Summary(std::string s);
+    Requirements(const Requirements& parent, std::string prefix);
+    // The rules of element `index` of `list` ("List[3]"), or of any element ("List[]").
+    static constexpr size_t kAnyElement = static_cast<size_t>(-1);
+    Requirements Element(std::string_view list, size_t index) const;
+    void Summary(std::string_view s);
+    // A rule's problem is asked for through a plain function pointer, so the bookkeeping below
+    // is compiled once (Requirements.cpp) and a component's Require stays small.
     template <class F>
     void Add(std::string_view summary, F& problem, std::string_view setting, bool atLoad) {
-        if (!checking())
-            return Summary(prefix_.empty() ? std::string(summary)
-                                           : prefix_ + ": " + std::string(summary));
-        if (loadOnly_ && !atLoad) return;
-        auto found = problem();
-        if constexpr (std::is_same_v<decltype(found), std::vector<std::string>>) {
-            for (std::string& text : found)
-                problems_->push_back({Path(setting), std::move(text), atLoad});
-        } else if (!found.empty()) {
-            problems_->push_back({Path(setting), std::string(std::move(found)), atLoad});
+        using Found = decltype(problem());
+        const void* fn = &problem;
+        if constexpr (std::is_same_v<Found, std::vector<std::string>>) {
+            AddTexts(
+                summary, [](const void* f) { return (*static_cast<F*>(const_cast<void*>(f)))(); },
+                fn, setting, atLoad);
+        } else {
+            AddText(
+                summary,
+                [](const void* f) {
+                    return std::string((*static_cast<F*>(const_cast<void*>(f)))());
+                },
+                fn, setting, atLoad);
         }
     }
+    void AddText(std::string_view summary, std::string (*call)(const void*), const void* fn,
+                 std::string_view setting, bool atLoad);
+    void AddTexts(std::string_view summary, std::vector<std::string> (*call)(const void*),
+                  const void* fn, std::string_view setting, bool atLoad);
     // "EnemyTag[2].EnemyTagStr" -> "/EnemyTag/2/EnemyTagStr", below the prefix.
     std::string Path(std::string_view setting) const;
     std::string Name(std::string_view setting) const;

@@ -8,6 +8,34 @@
 
 namespace gloam {
 
+TraceValue::TraceValue(const char* s) : kind_(Kind::Text), text_(s) {}
+TraceValue::TraceValue(std::string_view s) : kind_(Kind::Text), text_(s) {}
+TraceValue::TraceValue(std::string s) : kind_(Kind::Text), text_(std::move(s)) {}
+TraceValue::TraceValue(std::initializer_list<TraceValue> items)
+    : kind_(Kind::List), items_(items) {}
+TraceValue::TraceValue(const TraceValue&) = default;
+TraceValue::TraceValue(TraceValue&&) noexcept = default;
+TraceValue& TraceValue::operator=(const TraceValue&) = default;
+TraceValue& TraceValue::operator=(TraceValue&&) noexcept = default;
+TraceValue::~TraceValue() = default;
+
+void Trace::AddSink(Sink s) {
+    sinks_.push_back(std::move(s));
+}
+
+void Trace::ClearSinks() {
+    sinks_.clear();
+}
+
+void Stats::Add(const std::string& key, double amount) {
+    values_[key] += amount;
+}
+
+double Stats::Get(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second;
+}
+
 TraceValue::TraceValue(const std::vector<std::string>& texts) : kind_(Kind::List) {
     items_.reserve(texts.size());
     for (const std::string& t : texts)

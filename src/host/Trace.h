@@ -37,12 +37,19 @@ public:
     template <std::floating_point F> TraceValue(F f) : kind_(Kind::Real) {
         number_.d = static_cast<double>(f);
     }
-    TraceValue(const char* s) : kind_(Kind::Text), text_(s) {}
-    TraceValue(std::string_view s) : kind_(Kind::Text), text_(s) {}
-    TraceValue(std::string s) : kind_(Kind::Text), text_(std::move(s)) {}
+    TraceValue(const char* s);
+    TraceValue(std::string_view s);
+    TraceValue(std::string s);
     TraceValue(const std::vector<std::string>& texts);
     // A list: `{x, y, z}`.
-    TraceValue(std::initializer_list<TraceValue> items) : kind_(Kind::List), items_(items) {}
+    TraceValue(std::initializer_list<TraceValue> items);
+    // Copied and destroyed out of line (Trace.cpp), so a source that traces a line compiles
+    // calls, not the containers' code.
+    TraceValue(const TraceValue&);
+    TraceValue(TraceValue&&) noexcept;
+    TraceValue& operator=(const TraceValue&);
+    TraceValue& operator=(TraceValue&&) noexcept;
+    ~TraceValue();
 
     static TraceValue List(std::vector<TraceValue> items = {});
     static TraceValue Record(std::initializer_list<TraceField> fields = {});
@@ -81,8 +88,8 @@ public:
     using Sink = std::function<void(const nlohmann::json&)>;
 
     bool On() const { return !sinks_.empty(); }
-    void AddSink(Sink s) { sinks_.push_back(std::move(s)); }
-    void ClearSinks() { sinks_.clear(); }
+    void AddSink(Sink s);
+    void ClearSinks();
     // Writes an event of kind `ev` with its fields: `Emit("door.state", {{"obj", path}})`.
     // A key given twice keeps its first value.
     void Emit(std::string_view ev, std::initializer_list<TraceField> fields);
@@ -96,11 +103,8 @@ private:
 // Counters for the end-of-run summary ("shots", "hits.Stone", "damage", ...).
 class Stats {
 public:
-    void Add(const std::string& key, double amount = 1) { values_[key] += amount; }
-    double Get(const std::string& key) const {
-        auto it = values_.find(key);
-        return it == values_.end() ? 0 : it->second;
-    }
+    void Add(const std::string& key, double amount = 1);
+    double Get(const std::string& key) const;
     const std::map<std::string, double>& All() const { return values_; }
 
 private:

@@ -41,17 +41,24 @@ struct Value {
                  List, DamageRecord>
         v;
 
-    Value() = default;
-    Value(bool b) : v(b) {}
-    Value(int i) : v(i) {}
-    Value(float f) : v(f) {}
-    Value(double d) : v(static_cast<float>(d)) {}
-    Value(const char* s) : v(std::string(s)) {}
-    Value(std::string s) : v(std::move(s)) {}
-    Value(Ref<GameObject> o) : v(o) {}
-    Value(Ref<Transform> t) : v(t) {}
-    Value(List l) : v(std::move(l)) {}
-    Value(DamageRecord d) : v(d) {}
+    // Built, copied and destroyed out of line: the variant's machinery is compiled once
+    // (Basics.cpp) instead of in every source that passes a message.
+    Value();
+    Value(bool b);
+    Value(int i);
+    Value(float f);
+    Value(double d);
+    Value(const char* s);
+    Value(std::string s);
+    Value(Ref<GameObject> o);
+    Value(Ref<Transform> t);
+    Value(List l);
+    Value(DamageRecord d);
+    Value(const Value&);
+    Value(Value&&) noexcept;
+    Value& operator=(const Value&);
+    Value& operator=(Value&&) noexcept;
+    ~Value();
 
     ArgType Type() const;
     bool IsNone() const { return v.index() == 0; }

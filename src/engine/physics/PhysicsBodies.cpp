@@ -104,7 +104,7 @@ bool PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     Impl& w = *m_impl;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return w.Fail("SetBodyPose: body " + Describe(id.index) + kDeadBody);
-    if (!ValidPose(pose)) return w.Fail(std::string("SetBodyPose") + kBadPose);
+    if (!ValidPose(pose)) return w.Fail(BadPose("SetBodyPose"));
     const btTransform t = ToBt(pose) * b->com;
     btRigidBody& rb = *b->rb;
     rb.setWorldTransform(t);
@@ -122,7 +122,7 @@ bool PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
     Impl& w = *m_impl;
     Impl::BodyRec* b = w.Body(id);
     if (!b) return w.Fail("MoveKinematic: body " + Describe(id.index) + kDeadBody);
-    if (!ValidPose(pose)) return w.Fail(std::string("MoveKinematic") + kBadPose);
+    if (!ValidPose(pose)) return w.Fail(BadPose("MoveKinematic"));
     if (b->motion != MotionKind::Kinematic) return SetBodyPose(id, pose);
     const btTransform t = ToBt(pose) * b->com;
     b->motionState->setWorldTransform(t);

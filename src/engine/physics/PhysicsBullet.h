@@ -325,7 +325,9 @@ private:
 
 // Messages of calls that name a removed body or shape, or give a pose that cannot be used.
 inline constexpr const char* kDeadBody = " is not a live body";
-inline constexpr const char* kBadPose = ": pose is not finite or has a zero rotation";
+// "<op>: pose is not finite or has a zero rotation". Built out of line: g++ 12 warns falsely
+// (-Warray-bounds) on a literal-plus-string concatenation inlined into the callers.
+std::string BadPose(const char* op);
 inline constexpr const char* kDeadShape = " is not a live shape";
 
 } // namespace physics_detail

@@ -20,7 +20,7 @@ ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDesc& desc) {
         return NoShape;
     }
     if (!ValidPose(desc.pose)) {
-        w.Fail(std::string("AddShape") + kBadPose);
+        w.Fail(BadPose("AddShape"));
         return NoShape;
     }
     if (desc.layer > 31) {
@@ -100,7 +100,7 @@ bool PhysicsWorld::SetShapeLocalPose(ShapeId id, const Pose& localPose) {
     Impl& w = *m_impl;
     Impl::ShapeRec* s = w.Shape(id);
     if (!s) return w.Fail("SetShapeLocalPose: shape " + Describe(id.index) + kDeadShape);
-    if (!ValidPose(localPose)) return w.Fail(std::string("SetShapeLocalPose") + kBadPose);
+    if (!ValidPose(localPose)) return w.Fail(BadPose("SetShapeLocalPose"));
     Impl::BodyRec* b = w.BodyOf(*s);
     if (!b) return w.Fail("SetShapeLocalPose: shape " + Describe(id.index) + " has no body");
     s->pose = ToBt(localPose);
@@ -117,7 +117,7 @@ bool PhysicsWorld::SetStaticShapePose(ShapeId id, const Pose& worldPose) {
     Impl& w = *m_impl;
     Impl::ShapeRec* s = w.Shape(id);
     if (!s) return w.Fail("SetStaticShapePose: shape " + Describe(id.index) + kDeadShape);
-    if (!ValidPose(worldPose)) return w.Fail(std::string("SetStaticShapePose") + kBadPose);
+    if (!ValidPose(worldPose)) return w.Fail(BadPose("SetStaticShapePose"));
     if (s->body != kNone)
         return w.Fail("SetStaticShapePose: shape " + Describe(id.index) +
                       " belongs to a body; move the body or set its local pose");

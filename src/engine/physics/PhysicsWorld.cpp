@@ -3,6 +3,12 @@
 
 namespace gloam {
 
+std::string physics_detail::BadPose(const char* op) {
+    std::string text = op;
+    text += ": pose is not finite or has a zero rotation";
+    return text;
+}
+
 // ----- PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {}
