@@ -4,6 +4,8 @@
 
 #include "host/Audio.h"
 #include "host/Requirements.h"
+#include "host/Suggest.h"
+#include "host/Text.h"
 #include "host/World.h"
 #include "kits/shooter/PlayerEventHandler.h"
 
@@ -81,15 +83,17 @@ bool AnimationDoorScript::CheckParts() {
 
 std::string AnimationDoorScript::SlotsProblem() const {
     if (EnemyTag.size() <= kEnemySlots) return {};
-    return "AnimationDoorScript on " + gameObject().Path() + " lists " +
-           std::to_string(EnemyTag.size()) + " enemy groups but has room for " +
-           std::to_string(kEnemySlots) + "; groups after the " + std::to_string(kEnemySlots) +
-           "th are ignored: merge groups that share a tag or remove some";
+    const std::string slots = std::to_string(kEnemySlots);
+    return Concat({"AnimationDoorScript on ", gameObject().Path(), " lists ",
+                   std::to_string(EnemyTag.size()), " enemy groups but has room for ", slots,
+                   "; groups after the ", slots,
+                   "th are ignored: merge groups that share a tag or remove some"});
 }
 
 std::string AnimationDoorScript::TagProblem(const std::string& tag, const char* who) const {
-    return "AnimationDoorScript on " + gameObject().Path() + ": no object of the game is tagged '" +
-           tag + "', so " + who + " never reaches the door";
+    return Concat({"AnimationDoorScript on ", gameObject().Path(),
+                   ": no object of the game is tagged '", tag, "', so ", who,
+                   " never reaches the door"});
 }
 
 void AnimationDoorScript::Require(Requirements& r) const {
@@ -128,21 +132,19 @@ std::string AnimationDoorScript::PartsProblem() const {
     if (!GetComponent<BoxCollider>()) missing.emplace_back("a BoxCollider");
     auto clip = [&](const AnimationClip* c, const char* setting) {
         if (!c)
-            missing.push_back(std::string("_Animation.") + setting);
+            missing.push_back(Concat({"_Animation.", setting}));
         else if (animation && !animation->GetClip(c->name))
-            missing.push_back("clip '" + c->name + "' in the Animation's clips");
+            missing.push_back(Concat({"clip '", c->name, "' in the Animation's clips"}));
     };
     clip(_Animation.OpenAnimation, "OpenAnimation");
     clip(_Animation.CloseAnimation, "CloseAnimation");
     if (!Audio.OpenAuido) missing.emplace_back("Audio.OpenAuido");
     if (!Audio.CloseAuido) missing.emplace_back("Audio.CloseAuido");
     if (missing.empty()) return {};
-    std::string list;
-    for (size_t i = 0; i < missing.size(); ++i)
-        list += (i ? ", " : "") + missing[i];
-    return "AnimationDoorScript on " + gameObject().Path() + " will not move: it lacks " + list +
-           " (the door's object needs an Animation holding both clips, an AudioSource and a "
-           "BoxCollider, and the door both clips and both sounds)";
+    return Concat({"AnimationDoorScript on ", gameObject().Path(), " will not move: it lacks ",
+                   Joined(missing),
+                   " (the door's object needs an Animation holding both clips, an AudioSource "
+                   "and a BoxCollider, and the door both clips and both sounds)"});
 }
 
 void AnimationDoorScript::Update() {
