@@ -127,9 +127,9 @@ void AnimationDoorScript::Require(Requirements& r) const {
 std::string AnimationDoorScript::PartsProblem() const {
     std::vector<std::string> missing;
     const Animation* animation = GetComponent<Animation>();
-    if (!animation) missing.emplace_back("an Animation component");
-    if (!GetComponent<AudioSource>()) missing.emplace_back("an AudioSource");
-    if (!GetComponent<BoxCollider>()) missing.emplace_back("a BoxCollider");
+    if (!animation) missing.push_back("an Animation component");
+    if (!GetComponent<AudioSource>()) missing.push_back("an AudioSource");
+    if (!GetComponent<BoxCollider>()) missing.push_back("a BoxCollider");
     auto clip = [&](const AnimationClip* c, const char* setting) {
         if (!c)
             missing.push_back(Concat({"_Animation.", setting}));
@@ -138,8 +138,8 @@ std::string AnimationDoorScript::PartsProblem() const {
     };
     clip(_Animation.OpenAnimation, "OpenAnimation");
     clip(_Animation.CloseAnimation, "CloseAnimation");
-    if (!Audio.OpenAuido) missing.emplace_back("Audio.OpenAuido");
-    if (!Audio.CloseAuido) missing.emplace_back("Audio.CloseAuido");
+    if (!Audio.OpenAuido) missing.push_back("Audio.OpenAuido");
+    if (!Audio.CloseAuido) missing.push_back("Audio.CloseAuido");
     if (missing.empty()) return {};
     return Concat({"AnimationDoorScript on ", gameObject().Path(), " will not move: it lacks ",
                    Joined(missing),

@@ -17,7 +17,7 @@ std::string DoorLeaf::Problem(const Component& owner, const Ref<GameObject>& doo
         if (!obj->GetComponent<AudioSource>()) missing.push_back("an AudioSource" + where);
         if (!obj->GetComponent<Animation>()) missing.push_back("an Animation" + where);
     } else {
-        missing.emplace_back("Door (point it at the door leaf's object)");
+        missing.push_back("Door (point it at the door leaf's object)");
     }
     for (auto& [setting, asset] : assets)
         if (!asset) missing.emplace_back(setting);
