@@ -85,6 +85,12 @@ public:
 
     const std::map<std::string, Includes>& files() const { return files_; }
 
+    // The chain of project files by which `file` reaches the system header `system`, or "".
+    std::string ChainTo(const std::string& file, const std::string& system) const {
+        std::set<std::string> seen;
+        return FindChain(file, file, system, seen);
+    }
+
     // Each heavy header `file` reaches, with the chain of project files that leads to it.
     std::map<std::string, std::string> HeavyReach(const std::string& file) const {
         std::map<std::string, std::string> found;
@@ -105,6 +111,19 @@ private:
             if (kLuaWrappers.contains(p)) found.emplace("the Lua wrapper", chain + " -> " + p);
             Walk(p, chain + " -> " + p, seen, found);
         }
+    }
+
+    std::string FindChain(const std::string& file, const std::string& chain,
+                          const std::string& system, std::set<std::string>& seen) const {
+        if (!seen.insert(file).second) return "";
+        auto it = files_.find(file);
+        if (it == files_.end()) return "";
+        for (const std::string& s : it->second.system)
+            if (s == system) return chain;
+        for (const std::string& p : it->second.project)
+            if (std::string c = FindChain(p, chain + " -> " + p, system, seen); !c.empty())
+                return c;
+        return "";
     }
 
     std::map<std::string, Includes> files_;
@@ -145,5 +164,20 @@ TEST(HeaderWeight, NoComponentSourceOrHeaderReachesAHeavyLibrary) {
         for (const auto& [heavy, chain] : graph.HeavyReach(file))
             ADD_FAILURE() << file << " reaches " << heavy << " through " << chain
                           << ": components reach the engine and the kits through their headers";
+    }
+}
+
+// <filesystem> costs g++ about 0.2 s in every source that sees it, even precompiled, so the
+// headers components see name folders as plain strings; only the file reader's own header,
+// which sources that read files include, shows it.
+TEST(HeaderWeight, NoHostOrKitHeaderButTheFileReaderReachesFilesystem) {
+    const IncludeGraph graph;
+    for (const auto& [file, includes] : graph.files()) {
+        const std::string folder = Folder(file);
+        if (!IsHeader(file) || (folder != "host" && folder != "kits")) continue;
+        if (file == "host/FileText.h") continue;
+        if (std::string chain = graph.ChainTo(file, "filesystem"); !chain.empty())
+            ADD_FAILURE() << file << " reaches <filesystem> through " << chain
+                          << ": take the folder as a std::string (a path converts to one)";
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -350,8 +351,9 @@ DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view
     return result;
 }
 
-DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirectory,
+DatabaseLoadResult LoadDialogueDatabase(const std::string& gameFolder,
                                         std::string_view relativePath) {
+    const std::filesystem::path gameDirectory(gameFolder);
     DatabaseLoadResult result;
     const std::string shown(relativePath);
     const auto fail = [&](const std::string& message) {

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,8 +78,9 @@ struct DatabaseLoadResult {
 DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName);
 
 // Reads the database at `relativePath` (for example "dialogue/main.json") inside the game
-// folder; a path that would leave the folder is refused.
-DatabaseLoadResult LoadDialogueDatabase(const std::filesystem::path& gameDirectory,
+// folder; a path that would leave the folder is refused. The folder is a plain string (a
+// std::filesystem::path converts), so this header needs no <filesystem>.
+DatabaseLoadResult LoadDialogueDatabase(const std::string& gameDirectory,
                                         std::string_view relativePath);
 
 } // namespace gloam::talkwork

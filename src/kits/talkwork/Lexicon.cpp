@@ -5,6 +5,7 @@
 #include "host/JsonText.h"
 #include "host/Suggest.h"
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -152,8 +153,8 @@ LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName)
     return result;
 }
 
-LexiconLoadResult LoadLexiconFile(const std::filesystem::path& gameDirectory,
-                                  std::string_view relativePath) {
+LexiconLoadResult LoadLexiconFile(const std::string& gameFolder, std::string_view relativePath) {
+    const std::filesystem::path gameDirectory(gameFolder);
     const std::string shown(relativePath);
     LexiconLoadResult result;
     const std::filesystem::path relative(shown);

@@ -3,7 +3,6 @@
 // and written to JSON files of the game folder (game.json "lexicons").
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -64,9 +63,9 @@ struct LexiconLoadResult {
 //    "fields": [{"name": "Menu.NewGame", "texts": ["New Game", "Новая игра"]}, ...]}
 // `fileName` names the file in problems.
 LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName);
-// Reads `relativePath` inside the game folder; a path that would leave it is refused.
-LexiconLoadResult LoadLexiconFile(const std::filesystem::path& gameDirectory,
-                                  std::string_view relativePath);
+// Reads `relativePath` inside the game folder; a path that would leave it is refused. The folder
+// is a plain string (a std::filesystem::path converts), so this header needs no <filesystem>.
+LexiconLoadResult LoadLexiconFile(const std::string& gameDirectory, std::string_view relativePath);
 // The file form, one field per line, so that a file written by this reads back equal and
 // a change shows as a line in a diff.
 std::string LexiconToText(const Lexicon& lexicon);
