@@ -179,6 +179,8 @@ std::string_view MessageName(MessageId id) {
     return id < in.names.size() ? std::string_view(in.names[id]) : std::string_view{};
 }
 
+OpTable::~OpTable() = default;
+
 OpTable::OpTable(std::initializer_list<Op> ops, const OpTable* base) {
     if (base)
         for (const Op& op : base->ops_)

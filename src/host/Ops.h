@@ -36,6 +36,8 @@ class OpTable {
 public:
     OpTable() = default;
     OpTable(std::initializer_list<Op> ops, const OpTable* base = nullptr);
+    // Out of line, so that destroying the operations is compiled once, not in every class.
+    ~OpTable();
 
     // A hashed lookup by message number: an open-addressing table of power-of-two size.
     const Op* Find(MessageId id) const {

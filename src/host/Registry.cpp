@@ -14,6 +14,30 @@
 
 namespace gloam {
 
+void Registry::AddClass(const char* name, std::unique_ptr<Component> (*make)()) {
+    factories_[name] = make;
+}
+
+void Registry::Add(std::string name, Factory f) {
+    factories_[std::move(name)] = std::move(f);
+}
+
+std::unique_ptr<Component> Registry::Create(std::string_view type) const {
+    auto it = factories_.find(type);
+    return it == factories_.end() ? nullptr : it->second();
+}
+
+bool Registry::Has(std::string_view type) const {
+    return factories_.find(type) != factories_.end();
+}
+
+std::vector<std::string> Registry::Names() const {
+    std::vector<std::string> out;
+    for (auto& [n, f] : factories_)
+        out.push_back(n);
+    return out;
+}
+
 void RegisterEngineComponents(Registry& r) {
     r.Add<BoxCollider>();
     r.Add<SphereCollider>();

@@ -17,24 +17,19 @@ class Registry {
 public:
     using Factory = std::function<std::unique_ptr<Component>()>;
 
+    // A class is made through a plain function, so a library that registers many classes
+    // compiles one constructor call for each and the map's code once (Registry.cpp).
     template <class T> void Add() {
-        factories_[T::StaticTypeName()] = [] { return std::make_unique<T>(); };
+        AddClass(T::StaticTypeName(), [] { return std::unique_ptr<Component>(new T()); });
     }
-    void Add(std::string name, Factory f) { factories_[std::move(name)] = std::move(f); }
+    void Add(std::string name, Factory f);
 
-    std::unique_ptr<Component> Create(std::string_view type) const {
-        auto it = factories_.find(type);
-        return it == factories_.end() ? nullptr : it->second();
-    }
-    bool Has(std::string_view type) const { return factories_.find(type) != factories_.end(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (auto& [n, f] : factories_)
-            out.push_back(n);
-        return out;
-    }
+    std::unique_ptr<Component> Create(std::string_view type) const;
+    bool Has(std::string_view type) const;
+    std::vector<std::string> Names() const;
 
 private:
+    void AddClass(const char* name, std::unique_ptr<Component> (*make)());
     std::map<std::string, Factory, std::less<>> factories_;
 };
 
