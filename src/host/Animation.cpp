@@ -21,10 +21,7 @@ void Animation::Require(Requirements& r) const {
         std::vector<std::string> out;
         std::vector<const AnimationClip*> all(clips.begin(), clips.end());
         all.push_back(clip);
-        std::vector<std::string> names;
-        for (const auto& c : gameObject().components())
-            for (const Op& op : c->Ops().All())
-                names.push_back(op.name);
+        const std::vector<std::string> names = OperationNames(gameObject());
         for (size_t i = 0; i < all.size(); ++i) {
             const AnimationClip* c = all[i];
             if (!c || std::find(all.begin(), all.begin() + i, c) != all.begin() + i) continue;

@@ -17,31 +17,28 @@ void Binding::Visit(SettingsVisitor& v) {
 
 void RequireBindings(Requirements& r, std::string_view list, const std::vector<Binding>& bindings,
                      const Component& owner) {
+    // A binding without a target runs on the owner's own object.
+    const auto targetOf = [&](const Binding& b) -> const GameObject& {
+        const GameObject* target = b.target.Get();
+        return target ? *target : owner.gameObject();
+    };
     r.Each(list, bindings, [&](const Binding& b, Requirements& e) {
         e.NotEmpty("op", b.op, "a binding runs an operation by its name");
         e.Reported(
             "op answered by a component of target (or of this object)",
             [&]() -> std::string {
-                if (b.op.empty()) return {};
-                const GameObject* target = b.target.Get();
-                const GameObject& t = target ? *target : owner.gameObject();
-                std::vector<std::string> names;
-                for (const auto& c : t.components())
-                    for (const Op& op : c->Ops().All()) {
-                        if (op.name == b.op) return {};
-                        names.push_back(op.name);
-                    }
+                const GameObject& t = targetOf(b);
+                if (b.op.empty() || AnswersOperation(t, b.op)) return {};
                 return "Message '" + b.op + "' sent to " + t.Path() + " has no receiver (" +
                        owner.TypeName() + " on " + owner.gameObject().Path() + ", " +
                        std::string(list) + "[" + std::to_string(&b - bindings.data()) + "])" +
-                       DidYouMean(b.op, names);
+                       DidYouMean(b.op, OperationNames(t));
             },
             "op");
         e.Rule(
             "arg a number where the operation takes one",
             [&]() -> std::string {
-                const GameObject* target = b.target.Get();
-                const GameObject& t = target ? *target : owner.gameObject();
+                const GameObject& t = targetOf(b);
                 for (const auto& c : t.components())
                     if (const Op* op = c->Ops().Find(b.op);
                         op && (op->arg == ArgType::Int || op->arg == ArgType::Float)) {

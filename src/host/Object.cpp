@@ -248,6 +248,21 @@ int GameObject::BroadcastMessage(std::string_view name, const Value& arg, bool r
     return world_->Broadcast(*this, name, arg, requireReceiver);
 }
 
+std::vector<std::string> OperationNames(const GameObject& obj) {
+    std::vector<std::string> names;
+    for (const auto& c : obj.components())
+        for (const Op& op : c->Ops().All())
+            names.push_back(op.name);
+    return names;
+}
+
+bool AnswersOperation(const GameObject& obj, std::string_view name) {
+    for (const auto& c : obj.components())
+        for (const Op& op : c->Ops().All())
+            if (op.name == name) return true;
+    return false;
+}
+
 std::pair<const HandleTable*, HandleTable::Id> GameObject::HandleOf() const {
     return {&world_->handles_, id_};
 }

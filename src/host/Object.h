@@ -267,6 +267,12 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The names of the operations the components of `obj` answer, in component order, and whether
+// one of them answers `name`: what the checks of bindings, animation events and state-machine
+// messages look a name up in.
+std::vector<std::string> OperationNames(const GameObject& obj);
+bool AnswersOperation(const GameObject& obj, std::string_view name);
+
 template <class T> T* GameObject::GetComponent() const {
     for (auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get()); t && !c->removed_) return t;

@@ -36,22 +36,24 @@ Requirements Requirements::Element(std::string_view list, size_t index) const {
     return Requirements(*this, std::move(prefix));
 }
 
+bool Requirements::Runs(std::string_view summary, bool atLoad) {
+    if (!checking()) {
+        Summary(prefix_.empty() ? std::string(summary) : prefix_ + ": " + std::string(summary));
+        return false;
+    }
+    return atLoad || !loadOnly_;
+}
+
 void Requirements::AddText(std::string_view summary, std::string (*call)(const void*),
                            const void* fn, std::string_view setting, bool atLoad) {
-    if (!checking())
-        return Summary(prefix_.empty() ? std::string(summary)
-                                       : prefix_ + ": " + std::string(summary));
-    if (loadOnly_ && !atLoad) return;
+    if (!Runs(summary, atLoad)) return;
     std::string found = call(fn);
     if (!found.empty()) problems_->push_back({Path(setting), std::move(found), atLoad});
 }
 
 void Requirements::AddTexts(std::string_view summary, std::vector<std::string> (*call)(const void*),
                             const void* fn, std::string_view setting, bool atLoad) {
-    if (!checking())
-        return Summary(prefix_.empty() ? std::string(summary)
-                                       : prefix_ + ": " + std::string(summary));
-    if (loadOnly_ && !atLoad) return;
+    if (!Runs(summary, atLoad)) return;
     for (std::string& text : call(fn))
         problems_->push_back({Path(setting), std::move(text), atLoad});
 }
@@ -123,12 +125,10 @@ void Requirements::NotEmpty(std::string_view setting, std::string_view value,
 void Requirements::Known(std::string_view setting, std::string_view kind, const std::string& value,
                          std::string_view summary, std::string_view text) {
     if (!checking()) return Summary(Name(setting) + " " + std::string(summary));
-    if (!names_ || value.empty()) return;
-    auto it = names_->find(kind);
-    if (it == names_->end()) return;
-    for (const std::string& n : it->second)
-        if (n == value) return;
-    problems_->push_back({Path(setting), std::string(text) + DidYouMean(value, it->second), false});
+    const std::vector<std::string>* known = Names(kind);
+    if (!known || value.empty()) return;
+    if (std::find(known->begin(), known->end(), value) != known->end()) return;
+    problems_->push_back({Path(setting), std::string(text) + DidYouMean(value, *known), false});
 }
 
 std::vector<Requirements::Problem> RequirementProblems(const Component& c,

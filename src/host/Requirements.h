@@ -125,6 +125,9 @@ private:
                 fn, setting, atLoad);
         }
     }
+    // Whether a rule runs now: when describing, it records the summary instead; with
+    // `loadOnly`, only the rules the engine logs at load run.
+    bool Runs(std::string_view summary, bool atLoad);
     void AddText(std::string_view summary, std::string (*call)(const void*), const void* fn,
                  std::string_view setting, bool atLoad);
     void AddTexts(std::string_view summary, std::vector<std::string> (*call)(const void*),

@@ -241,10 +241,7 @@ std::vector<std::string> TavexMachine::PartProblems() const {
             if (a.action == TavexAction::SendMessage && a.requireReceiver && !a.message.empty()) {
                 const GameObject* target = a.target.Get();
                 const GameObject& t = target ? *target : gameObject();
-                bool answered = false;
-                for (const auto& c : t.components())
-                    answered = answered || c->Ops().Find(a.message) != nullptr;
-                if (!answered)
+                if (!AnswersOperation(t, a.message))
                     out.push_back("Message '" + a.message + "' sent to " + t.Path() +
                                   " has no receiver (" + who + ", " + where + ", action " +
                                   std::to_string(i) + ")");
