@@ -56,15 +56,23 @@ void RegisterAllComponents(Registry& r) {
     RegisterDialogueComponents(r);
 }
 
-ContentNames GameContentNames(const Game& game) {
-    ContentNames names;
-    auto& conversations = names["conversation"];
-    auto& actors = names["actor"];
+std::vector<LoadedDatabase> LoadDatabases(const Game& game) {
+    std::vector<LoadedDatabase> out;
     for (const Asset* a : game.assets().All()) {
         if (a->kind != AssetKind::Database) continue;
         const auto* db = static_cast<const PlainAsset*>(a);
-        if (db->file.empty()) continue;
-        const auto loaded = talkwork::LoadDialogueDatabase(game.dir(), db->file);
+        out.push_back({db, db->file.empty()
+                               ? talkwork::DatabaseLoadResult{}
+                               : talkwork::LoadDialogueDatabase(game.dir(), db->file)});
+    }
+    return out;
+}
+
+ContentNames GameContentNames(const Game& game, const std::vector<LoadedDatabase>& databases) {
+    ContentNames names;
+    auto& conversations = names["conversation"];
+    auto& actors = names["actor"];
+    for (const auto& [db, loaded] : databases) {
         if (!loaded) continue;
         for (const auto& shared : loaded.database->conversations) {
             const nlohmann::json& c = *shared;
@@ -97,16 +105,18 @@ ContentNames GameContentNames(const Game& game) {
 }
 
 void RunContentChecks(const Game& game, Diagnostics& diag) {
+    RunContentChecks(game, diag, LoadDatabases(game));
+}
+
+void RunContentChecks(const Game& game, Diagnostics& diag,
+                      const std::vector<LoadedDatabase>& databases) {
     // Dialogue databases: each game.json entry names a file that reads without a problem.
-    for (const Asset* a : game.assets().All()) {
-        if (a->kind != AssetKind::Database) continue;
-        const auto* db = static_cast<const PlainAsset*>(a);
+    for (const auto& [db, loaded] : databases) {
         if (db->file.empty()) {
-            diag.Add("game.json", "/assets/databases/" + a->name,
+            diag.Add("game.json", "/assets/databases/" + db->name,
                      "expected the database file's path, e.g. \"dialogue/main.json\"");
             continue;
         }
-        const auto loaded = talkwork::LoadDialogueDatabase(game.dir(), db->file);
         for (const auto& p : loaded.problems)
             diag.Add(p.file, p.pointer, p.message);
         if (!loaded) continue;

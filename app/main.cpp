@@ -202,7 +202,8 @@ int Check(const std::string& gameDir, const std::string& inputFile) {
     game.Load(gameDir, diag);
     Nameable names;
     auto inspect = [&names](const std::vector<GameObject*>& roots) { names.Add(roots); };
-    const ContentNames content = GameContentNames(game);
+    const std::vector<LoadedDatabase> databases = LoadDatabases(game);
+    const ContentNames content = GameContentNames(game, databases);
     for (const std::string& s : game.sceneNames())
         Engine::CheckScene(game, registry, s, diag, inspect, &content);
     int templates = 0;
@@ -212,7 +213,7 @@ int Check(const std::string& gameDir, const std::string& inputFile) {
                                   &content);
             ++templates;
         }
-    RunContentChecks(game, diag);
+    RunContentChecks(game, diag, databases);
     if (!inputFile.empty()) {
         InputScript script;
         if (script.Load(inputFile, diag)) CheckInputNames(inputFile, game, names, diag);

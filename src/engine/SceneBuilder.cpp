@@ -1,7 +1,6 @@
 // Object trees from JSON.
 #include "engine/SceneBuilder.h"
 
-#include "host/Requirements.h"
 #include "host/Suggest.h"
 
 #include <algorithm>

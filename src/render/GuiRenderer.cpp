@@ -246,10 +246,13 @@ void GuiRenderer::DrawControls(World& world, int width, int height, bool pointer
             // Two controls of one meaning (a kit button and an engine button) show once.
             if (button && std::find(seen.begin(), seen.end(), text) != seen.end()) return;
             if (button) seen.push_back(text);
-            for (auto& c : obj.components())
-                asksForPointer_ =
-                    asksForPointer_ || (button && c->isActiveAndEnabled() &&
-                                        std::strcmp(c->TypeName(), "ResponseButton") == 0);
+            if (button && !asksForPointer_)
+                for (auto& c : obj.components())
+                    if (c->isActiveAndEnabled() &&
+                        std::strcmp(c->TypeName(), "ResponseButton") == 0) {
+                        asksForPointer_ = true;
+                        break;
+                    }
             controls.emplace_back(&obj, button ? ControlKind::Button : ControlKind::Label);
         },
         false);
@@ -631,7 +634,8 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
     ImGui::PopFont();
     ImGui::Render();
     wantsPointer_ = io.WantCaptureMouse;
-    asksForPointer_ = asksForPointer_ || openList_ || !world.gui().drawList().controls.empty();
+    // An open list asked for the pointer when it was queued.
+    asksForPointer_ = asksForPointer_ || !world.gui().drawList().controls.empty();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -18,7 +18,7 @@ bool WindowInput::Looking(World& world, const GuiRenderer& gui) const {
 void WindowInput::MouseButton(int button, bool down, bool looking, World& world,
                               const GuiRenderer& gui) {
     // A release of a press made before the mouse turned to looking ends that press.
-    if (looking && !(button == 0 && !down && leftDown_)) {
+    if (looking && !(button == 0 && !down && pointer_.down)) {
         if (button == 0) queue.emplace_back(down ? "press" : "release", "Fire1");
         return;
     }
@@ -30,8 +30,7 @@ void WindowInput::MouseButton(int button, bool down, bool looking, World& world,
         queue.emplace_back("mouse", json{{"pos", pos}, {down ? "down" : "up", button}});
         return;
     }
-    if (down == leftDown_) return; // a press or release this side never saw the other end of
-    leftDown_ = down;
+    if (down == pointer_.down) return; // a press or release this side never saw the other end of
     pointer_.down = down;
     if (down) pressUnseen_ = true;
     // The press's owner is found where it goes down and keeps it through its release.
@@ -65,7 +64,7 @@ void WindowInput::QueueMotion(World& world, bool looking) {
     const float h = static_cast<float>(world.screen().height);
     const json pos = {pointer_.position.x, h - pointer_.position.y};
     queue.emplace_back("mouse", json{{"pos", pos}});
-    if (leftDown_ && held_ == Target::Scene)
+    if (pointer_.down && held_ == Target::Scene)
         queue.emplace_back("touch", json{{"id", 0}, {"pos", pos}, {"phase", "moved"}});
     lastMouse_ = pointer_.position;
 }

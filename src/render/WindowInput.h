@@ -58,7 +58,6 @@ private:
     Vec2 lastMouse_{-1};
     // Who holds the left button's press: the game, or one of the two GUIs.
     GuiRenderer::PointerTarget held_ = GuiRenderer::PointerTarget::Scene;
-    bool leftDown_ = false;
     bool pressUnseen_ = false; // a left press no Draw has shown yet
     bool freedByPlayer_ = false;
 };

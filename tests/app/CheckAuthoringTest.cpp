@@ -266,13 +266,13 @@ TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
                 {"name": "Hurt", "onEnter": [{"action": "PlaySound", "clip": "creak"}],
                  "transitions": [{"event": "Recover", "to": "Wander"}]}],
              "anyState": [{"event": "Hit", "to": "Hurt"}]}]}]})";
-    auto write = [&](const TempDir& d, const std::string& scene) {
-        d.Write("game.json", game);
+    auto write = [](const TempDir& d, const std::string& manifest, const std::string& scene) {
+        d.Write("game.json", manifest);
         d.Write("scenes/Room.json", scene);
     };
     {
         TempDir d;
-        write(d, room);
+        write(d, game, room);
         const Result check = Gloam("check " + d.path.string());
         EXPECT_EQ(check.code, 0) << check.out;
         const Result run =
@@ -325,8 +325,7 @@ TEST(CheckAuthoring, ANewRoomChecksCleanAndEachBrokenReferenceInItIsNamed) {
         ASSERT_NE(at, std::string::npos) << b.from;
         text.replace(at, std::string(b.from).size(), b.to);
         TempDir d;
-        d.Write("game.json", manifest);
-        d.Write("scenes/Room.json", scene);
+        write(d, manifest, scene);
         const Result check = Gloam("check " + d.path.string());
         EXPECT_EQ(check.code, 1) << b.to << "\n" << check.out;
         EXPECT_NE(check.out.find(b.expect), std::string::npos) << b.to << "\n" << check.out;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -87,43 +88,42 @@ public:
 
     // The chain of project files by which `file` reaches the system header `system`, or "".
     std::string ChainTo(const std::string& file, const std::string& system) const {
-        std::set<std::string> seen;
-        return FindChain(file, file, system, seen);
+        const auto found = Reach(
+            file, [&](const std::string& s) { return s == system; }, false);
+        return found.empty() ? "" : found.begin()->second;
     }
 
     // Each heavy header `file` reaches, with the chain of project files that leads to it.
     std::map<std::string, std::string> HeavyReach(const std::string& file) const {
-        std::map<std::string, std::string> found;
-        std::set<std::string> seen;
-        Walk(file, file, seen, found);
-        return found;
+        return Reach(file, Heavy, true);
     }
 
 private:
-    void Walk(const std::string& file, const std::string& chain, std::set<std::string>& seen,
-              std::map<std::string, std::string>& found) const {
+    using Match = std::function<bool(const std::string&)>;
+
+    // The system headers `match` picks that `file` reaches, each with the first chain found.
+    // With `luaRules`, the Lua wrapper may show Lua and nothing may include the wrapper.
+    std::map<std::string, std::string> Reach(const std::string& file, const Match& match,
+                                             bool luaRules) const {
+        std::map<std::string, std::string> found;
+        std::set<std::string> seen;
+        Walk(file, file, match, luaRules, seen, found);
+        return found;
+    }
+
+    void Walk(const std::string& file, const std::string& chain, const Match& match, bool luaRules,
+              std::set<std::string>& seen, std::map<std::string, std::string>& found) const {
         if (!seen.insert(file).second) return;
         auto it = files_.find(file);
         if (it == files_.end()) return;
         for (const std::string& s : it->second.system)
-            if (Heavy(s) && !kLuaWrappers.contains(file)) found.emplace("<" + s + ">", chain);
+            if (match(s) && !(luaRules && kLuaWrappers.contains(file)))
+                found.emplace("<" + s + ">", chain);
         for (const std::string& p : it->second.project) {
-            if (kLuaWrappers.contains(p)) found.emplace("the Lua wrapper", chain + " -> " + p);
-            Walk(p, chain + " -> " + p, seen, found);
+            if (luaRules && kLuaWrappers.contains(p))
+                found.emplace("the Lua wrapper", chain + " -> " + p);
+            Walk(p, chain + " -> " + p, match, luaRules, seen, found);
         }
-    }
-
-    std::string FindChain(const std::string& file, const std::string& chain,
-                          const std::string& system, std::set<std::string>& seen) const {
-        if (!seen.insert(file).second) return "";
-        auto it = files_.find(file);
-        if (it == files_.end()) return "";
-        for (const std::string& s : it->second.system)
-            if (s == system) return chain;
-        for (const std::string& p : it->second.project)
-            if (std::string c = FindChain(p, chain + " -> " + p, system, seen); !c.empty())
-                return c;
-        return "";
     }
 
     std::map<std::string, Includes> files_;

@@ -18,6 +18,9 @@ using render::GuiRenderer;
 
 namespace {
 
+// The Russian conversation of the screenshots, with its response menu up.
+const std::string kConversationRu = kContent + "/../docs/screenshots/conversation-ru.json";
+
 // Text pixels (bright ones) of a rectangle given in frame pixels, kept inside the picture.
 int TextPixels(const Image& img, float x0, float y0, float x1, float y1) {
     const auto clamp = [](float v, int hi) { return std::clamp(static_cast<int>(v), 0, hi); };
@@ -181,7 +184,7 @@ TEST_F(MenuFrame, AMouseButtonOrFingerHeldOnTheListWhenAShotIsTakenShowsItOpen) 
 
 // The Parlour's conversation in Russian, at its response menu with the door code's dropdown.
 struct ConversationFrame : MenuFrame {
-    void SetUp() override { Open(kContent + "/../docs/screenshots/conversation-ru.json", 276); }
+    void SetUp() override { Open(kConversationRu, 276); }
 };
 
 TEST_F(ConversationFrame, AResponsesDropdownOpensOnAClickAndItsPickIsDeliveredByIndex) {
@@ -316,16 +319,13 @@ GuiShot ShotWithGui(const std::string& name, const std::string& args, const std:
                            "--input " + script + " --trace " + d / "t.jsonl" + " --out " + out);
     EXPECT_EQ(r.code, 0) << r.out;
     GuiShot shot;
-    std::ifstream t(d / "t.jsonl");
-    for (std::string line; std::getline(t, line);)
-        if (line.find("\"ev\":\"gui\"") != std::string::npos) shot.last = json::parse(line);
+    shot.last = LastGuiDraw(d / "t.jsonl");
     shot.img = render::ReadPng(out);
     return shot;
 }
 
 TEST(GuiEmphasis, TheConversationsMarkedWordsShowInTheirColoursAndNowhereElse) {
-    const auto [img, last] = ShotWithGui("conversation-emphasis", "",
-                                         kContent + "/../docs/screenshots/conversation-ru.json");
+    const auto [img, last] = ShotWithGui("conversation-emphasis", "", kConversationRu);
     ASSERT_FALSE(last.is_null());
     ASSERT_TRUE(img);
     std::vector<json> spanColours;

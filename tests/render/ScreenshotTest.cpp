@@ -110,10 +110,7 @@ TEST(Screenshot, TheConversationShowsThreePanelsOfRussianText) {
                     " --trace " + trace)
                   .code,
               0);
-    json last;
-    std::ifstream t(trace);
-    for (std::string line; std::getline(t, line);)
-        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+    const json last = LastGuiDraw(trace);
     ASSERT_FALSE(last.is_null());
     int cyrillic = 0;
     for (const json& c : last["commands"]) {

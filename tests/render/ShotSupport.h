@@ -101,6 +101,14 @@ inline std::vector<std::string> Lines(const std::string& file) {
     return out;
 }
 
+// The last GUI draw list a trace holds (`--trace-gui`); null when it holds none.
+inline json LastGuiDraw(const std::string& trace) {
+    json last;
+    for (const std::string& line : Lines(trace))
+        if (line.find("\"ev\":\"gui\"") != std::string::npos) last = json::parse(line);
+    return last;
+}
+
 // One script played headless and in a window, `args` naming the scene, frames and input: the
 // two traces' lines. SDL's offscreen video driver gives the window a software GL context
 // without a display, and OpenAL's null device a sound device that plays to nowhere.

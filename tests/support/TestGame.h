@@ -92,10 +92,11 @@ public:
         if (!prefs_) prefs_ = SqlitePrefs::OpenInMemory();
         engine_->SetPrefs(prefs_.get());
         problems_ = Diagnostics{};
+        const bool loaded = engine_->LoadGame(dir_, problems_);
         const bool started =
-            engine_->LoadGame(dir_, problems_) &&
+            loaded &&
             engine_->StartScene(scene.empty() ? manifest_["scenes"][0].get<std::string>() : scene);
-        KeepFixtures();
+        KeepFixtures(loaded);
         return started;
     }
     void UsePrefs(std::unique_ptr<Prefs> p) { prefs_ = std::move(p); }
@@ -158,11 +159,13 @@ private:
     // which the engine reads on demand, go to build/fixtures/unread/<kind>/ for the schema test
     // to check itself. Files are named by their content, so shared fixtures are kept once;
     // beside each, the component classes the test registered.
-    void KeepFixtures() {
+    // `loaded`: the engine read the folder (its problems are in problems_), so its game is
+    // checked as it is rather than read again.
+    void KeepFixtures(bool loaded) {
         namespace fs = std::filesystem;
-        Diagnostics found;
-        Game game;
-        if (game.Load(dir_, found)) {
+        Diagnostics found = problems_;
+        if (loaded) {
+            const Game& game = engine_->game();
             for (const std::string& s : game.sceneNames())
                 Engine::CheckScene(game, registry_, s, found);
             for (const gloam::Asset* a : game.assets().All())
@@ -170,6 +173,7 @@ private:
                     Engine::CheckTemplate(game, registry_, *static_cast<const Template*>(a), found);
         }
         const fs::path root = fs::path(GLOAM_BINARY_DIR) / "fixtures";
+        const std::vector<std::string> types = registry_.Names();
         std::error_code ec;
         for (const auto& entry : fs::recursive_directory_iterator(dir_, ec)) {
             if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
@@ -209,9 +213,9 @@ private:
             std::ofstream(dir / (std::string(name) + ".json"), std::ios::binary) << text;
             if (!paths.empty()) std::ofstream(dir / (std::string(name) + ".paths")) << paths;
             // The classes the test registered, some of them its own probes.
-            std::ofstream types(dir / (std::string(name) + ".types"));
-            for (const std::string& t : registry_.Names())
-                types << t << "\n";
+            std::ofstream listed(dir / (std::string(name) + ".types"));
+            for (const std::string& t : types)
+                listed << t << "\n";
         }
     }
 
