@@ -6,6 +6,7 @@
 #include "Talk.h"
 #include "Window.h"
 
+#include "check/GameCheck.h"
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
 #include "engine/Engine.h"
@@ -73,158 +74,20 @@ int Run(const RunOptions& o) {
     return 0;
 }
 
-// What an input script may name: every object of the game's scenes and templates with the
-// operations its components answer, and every button the components read.
-struct Nameable : SettingsVisitor {
-    std::map<std::string, std::set<std::string>> objects; // path -> operations
-    std::set<std::string> buttons{"Interact", "Continue"};
-
-    void Field(std::string_view, bool&) override {}
-    void Field(std::string_view, int&) override {}
-    void Field(std::string_view, uint32_t&) override {}
-    void Field(std::string_view, float&) override {}
-    void Field(std::string_view, std::string&) override {}
-    void Field(std::string_view, Vec2&) override {}
-    void Field(std::string_view, Vec3&) override {}
-    void Field(std::string_view, Color&) override {}
-    void Field(std::string_view, LayerMask&) override {}
-    void EnumField(std::string_view, int&, std::span<const char* const>) override {}
-    void NameField(std::string_view, std::string& v, NameKind kind) override {
-        if (kind == NameKind::Button && !v.empty()) buttons.insert(v);
-    }
-    void AssetField(std::string_view, const Asset*&, AssetKind) override {}
-    void HandleField(std::string_view, GameObject*, const char*,
-                     std::function<bool(GameObject*)>) override {}
-    bool BeginRecord(std::string_view) override { return true; }
-    void EndRecord() override {}
-    size_t BeginList(std::string_view, size_t size) override { return size; }
-    void Element(size_t) override {}
-    void EndList() override {}
-
-    void Add(const std::vector<GameObject*>& roots) {
-        std::function<void(Transform&)> walk = [&](Transform& t) {
-            auto& ops = objects[t.gameObject().Path()];
-            for (auto& c : t.gameObject().components()) {
-                for (const Op& op : c->Ops().All())
-                    ops.insert(op.name);
-                c->Visit(*this);
-            }
-            for (size_t i = 0; i < t.childCount(); ++i)
-                walk(*t.GetChild(i));
-        };
-        for (GameObject* r : roots)
-            walk(r->transform());
-    }
-};
-
-std::vector<std::string> Listed(const std::set<std::string>& s) {
-    return {s.begin(), s.end()};
-}
-
-// Whether a path names no object the script could reach: an object missing under an existing
-// one may be made at run time (response buttons, spawned templates) unless a sibling's name is
-// close to it, which makes it a typo. `hint` suggests the close siblings.
-bool PathMissing(const std::string& path, const Nameable& names, std::string& hint) {
-    if (names.objects.count(path)) return false;
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return true;
-    const std::string parent = path.substr(0, slash);
-    std::vector<std::string> siblings;
-    for (auto& [p, ops] : names.objects)
-        if (p.size() > parent.size() && p.compare(0, parent.size() + 1, parent + "/") == 0 &&
-            p.find('/', parent.size() + 1) == std::string::npos)
-            siblings.push_back(p);
-    const std::vector<std::string> near = ClosestNames(path, siblings);
-    if (!near.empty()) {
-        hint = DidYouMean(path, near);
-        return true;
-    }
-    if (parent.empty()) return true;
-    if (names.objects.count(parent)) return false;
-    return PathMissing(parent, names, hint);
-}
-
-// The names an input script uses, against what the game has.
-void CheckInputNames(const std::string& file, const Game& game, const Nameable& names,
-                     Diagnostics& diag) {
-    auto events = Game::ReadJson(file, file, diag);
-    if (!events || !events->is_array()) return;
-    for (size_t i = 0; i < events->size(); ++i) {
-        const nlohmann::json& e = (*events)[i];
-        const std::string at = "/" + std::to_string(i);
-        for (auto& [kind, b] : e.items()) {
-            if (kind == "press" || kind == "release") {
-                // A virtual button's name is a button name too (its on-screen control's).
-                const std::string n = (b.is_object() ? b["virtual"] : b).get<std::string>();
-                if (!names.buttons.count(n))
-                    diag.Add(file, at + "/" + kind,
-                             "no component reads a button named '" + n + "'" +
-                                 DidYouMean(n, Listed(names.buttons)) +
-                                 " (the buttons: " + Joined(Listed(names.buttons)) + ")");
-            } else if (kind == "load") {
-                const std::string n = b.get<std::string>();
-                if (!game.HasScene(n))
-                    diag.Add(file, at + "/load",
-                             "no scene named '" + n +
-                                 "' in the game's list (the scenes: " + Joined(game.sceneNames()) +
-                                 ")" + DidYouMean(n, game.sceneNames()));
-            } else if (kind == "click" || b.is_object()) {
-                const bool inBody = kind != "click";
-                if (inBody && !b.contains("object")) continue;
-                const std::string path = (inBody ? b["object"] : b).get<std::string>();
-                const std::string where = at + "/" + kind + (inBody ? "/object" : "");
-                std::string hint;
-                if (PathMissing(path, names, hint)) {
-                    diag.Add(file, where,
-                             "no object at '" + path + "' in any scene or template" + hint +
-                                 "; check the path");
-                    continue;
-                }
-                auto it = names.objects.find(path);
-                if (kind == "call" && it != names.objects.end() &&
-                    !it->second.count(b["op"].get<std::string>())) {
-                    const std::string op = b["op"].get<std::string>();
-                    diag.Add(file, at + "/call/op",
-                             "no component of '" + path + "' answers the operation '" + op + "'" +
-                                 DidYouMean(op, Listed(it->second)) +
-                                 " (its operations: " + Joined(Listed(it->second)) + ")");
-                }
-            }
-        }
-    }
-}
-
 int Check(const std::string& gameDir, const std::string& inputFile) {
     Registry registry;
     RegisterAllComponents(registry);
     Game game;
     Diagnostics diag;
     game.Load(gameDir, diag);
-    Nameable names;
-    auto inspect = [&names](const std::vector<GameObject*>& roots) { names.Add(roots); };
-    const std::vector<LoadedDatabase> databases = LoadDatabases(game);
-    const ContentNames content = GameContentNames(game, databases);
-    for (const std::string& s : game.sceneNames())
-        Engine::CheckScene(game, registry, s, diag, inspect, &content);
-    int templates = 0;
-    for (const Asset* a : game.assets().All())
-        if (a->kind == AssetKind::Template) {
-            Engine::CheckTemplate(game, registry, *static_cast<const Template*>(a), diag, inspect,
-                                  &content);
-            ++templates;
-        }
-    RunContentChecks(game, diag, databases);
-    if (!inputFile.empty()) {
-        InputScript script;
-        if (script.Load(inputFile, diag)) CheckInputNames(inputFile, game, names, diag);
-    }
+    const GameCheckCounts counts = CheckGame(game, registry, diag, inputFile);
     PrintProblems(diag);
     if (!diag.Empty()) {
         std::cout << "gloam check: " << diag.Count() << " problem(s) in " << gameDir << "\n";
         return 1;
     }
-    std::cout << "gloam check: " << game.sceneNames().size() << " scenes, " << templates
-              << " templates, " << game.assets().All().size() << " assets: no problems\n";
+    std::cout << "gloam check: " << counts.scenes << " scenes, " << counts.templates
+              << " templates, " << counts.assets << " assets: no problems\n";
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // scripts, dialogue databases, the preference store), each run through the real engine: it
 // must load, or report what is wrong and where, and never crash or throw.
 #include "Components.h"
+#include "check/ContentChecks.h"
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
 #include "engine/Engine.h"

@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "Components.h"
+#include "check/ContentChecks.h"
 #include "engine/ConsoleLog.h"
 #include "engine/Dump.h"
 #include "engine/Engine.h"

@@ -159,7 +159,9 @@ TEST(HeaderWeight, NoComponentSourceOrHeaderReachesAHeavyLibrary) {
     const IncludeGraph graph;
     for (const auto& [file, includes] : graph.files()) {
         const std::string folder = Folder(file);
-        if (folder == "host" || folder == "kits" || folder == "engine" || folder == "render")
+        // The check library reads game files as the engine does; it is a tool, not a component.
+        if (folder == "host" || folder == "kits" || folder == "engine" || folder == "render" ||
+            folder == "check")
             continue;
         for (const auto& [heavy, chain] : graph.HeavyReach(file))
             ADD_FAILURE() << file << " reaches " << heavy << " through " << chain

@@ -1,0 +1,137 @@
+// Checks of content the engine itself does not read when it loads a scene: dialogue
+// databases, lexicons, picture files, clip lengths.
+#include "check/ContentChecks.h"
+
+#include "check/LexiconChecks.h"
+#include "engine/Diagnostics.h"
+#include "engine/Game.h"
+#include "kits/talkwork/Conversation.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace gloam {
+
+std::vector<LoadedDatabase> LoadDatabases(const Game& game) {
+    std::vector<LoadedDatabase> out;
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Database) continue;
+        const auto* db = static_cast<const PlainAsset*>(a);
+        out.push_back({db, db->file.empty()
+                               ? talkwork::DatabaseLoadResult{}
+                               : talkwork::LoadDialogueDatabase(game.dir(), db->file)});
+    }
+    return out;
+}
+
+ContentNames GameContentNames(const Game& game, const std::vector<LoadedDatabase>& databases) {
+    ContentNames names;
+    auto& conversations = names["conversation"];
+    auto& actors = names["actor"];
+    for (const auto& [db, loaded] : databases) {
+        if (!loaded) continue;
+        for (const auto& shared : loaded.database->conversations) {
+            const nlohmann::json& c = *shared;
+            if (c.is_object() && c.contains("title") && c["title"].is_string())
+                conversations.push_back(c["title"].get<std::string>());
+        }
+        for (const auto& actor : loaded.database->actors)
+            actors.push_back(actor.name);
+    }
+    // Tags carried by any object of a scene or a template: a tag no object carries is a typo
+    // (objects made at run time come from templates too).
+    auto& tags = names["tag"];
+    tags = {"Untagged", "MainCamera"};
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        if (!o.is_object()) return;
+        if (o.contains("tag") && o["tag"].is_string()) tags.push_back(o["tag"].get<std::string>());
+        if (o.contains("children") && o["children"].is_array())
+            for (const nlohmann::json& c : o["children"])
+                walk(c);
+    };
+    for (const std::string& s : game.sceneNames())
+        if (const nlohmann::json* file = game.SceneFile(s);
+            file && file->contains("objects") && (*file)["objects"].is_array())
+            for (const nlohmann::json& o : (*file)["objects"])
+                walk(o);
+    for (const Asset* a : game.assets().All())
+        if (a->kind == AssetKind::Template)
+            if (const auto& root = static_cast<const Template*>(a)->root) walk(*root);
+    return names;
+}
+
+void RunContentChecks(const Game& game, Diagnostics& diag) {
+    RunContentChecks(game, diag, LoadDatabases(game));
+}
+
+void RunContentChecks(const Game& game, Diagnostics& diag,
+                      const std::vector<LoadedDatabase>& databases) {
+    // Dialogue databases: each game.json entry names a file that reads without a problem.
+    for (const auto& [db, loaded] : databases) {
+        if (db->file.empty()) {
+            diag.Add("game.json", "/assets/databases/" + db->name,
+                     "expected the database file's path, e.g. \"dialogue/main.json\"");
+            continue;
+        }
+        for (const auto& p : loaded.problems)
+            diag.Add(p.file, p.pointer, p.message);
+        if (!loaded) continue;
+        std::vector<talkwork::DatabaseProblem> problems;
+        const talkwork::ConversationDatabase conversations =
+            talkwork::BuildConversations(*loaded.database, db->file, problems);
+        for (const auto& p : talkwork::CheckConversations(conversations))
+            problems.push_back(p);
+        // Portraits name textures of game.json.
+        for (size_t i = 0; i < loaded.database->actors.size(); ++i) {
+            const std::string& portrait = loaded.database->actors[i].portrait;
+            if (!portrait.empty() && !game.assets().Find(portrait, AssetKind::Texture))
+                problems.push_back({db->file, "/actors/" + std::to_string(i) + "/portrait",
+                                    "no texture \"" + portrait +
+                                        "\" in game.json's \"textures\"; add it or correct the "
+                                        "name"});
+        }
+        for (const auto& p : problems)
+            diag.Add(p.file, p.pointer, p.message);
+    }
+    CheckLexicons(game, diag);
+    // Picture files: a window draws one that can't be read as a magenta checker; say so here.
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Texture) continue;
+        const std::string& file = static_cast<const PlainAsset*>(a)->file;
+        if (file.empty()) continue;
+        const std::string at = "/assets/textures/" + a->name;
+        std::error_code ec;
+        const std::filesystem::path full = game.dir() / file;
+        if (!std::filesystem::is_regular_file(full, ec)) {
+            diag.Add("game.json", at,
+                     "'" + file + "' " +
+                         (std::filesystem::exists(full, ec) ? "is not a regular file"
+                                                            : "does not exist") +
+                         "; give the texture's picture file (PNG or JPEG)");
+            continue;
+        }
+        char head[8] = {};
+        std::ifstream(full, std::ios::binary).read(head, sizeof head);
+        const bool png = std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
+        const bool jpeg = static_cast<unsigned char>(head[0]) == 0xFF &&
+                          static_cast<unsigned char>(head[1]) == 0xD8;
+        if (!png && !jpeg) diag.Add("game.json", at, "'" + file + "' is not a PNG or JPEG picture");
+    }
+    // Clips shorter than the engine plays: they run at the shortest length instead.
+    const nlohmann::json& manifest = game.manifest();
+    if (!manifest.is_object() || !manifest.contains("assets") || !manifest["assets"].is_object() ||
+        !manifest["assets"].contains("animations") || !manifest["assets"]["animations"].is_object())
+        return;
+    for (auto& [name, entry] : manifest["assets"]["animations"].items())
+        if (entry.is_object() && entry.contains("length") && entry["length"].is_number() &&
+            entry["length"].get<double>() >= 0 &&
+            entry["length"].get<double>() < AnimationClip::kMinLength)
+            diag.Add("game.json", "/assets/animations/" + name + "/length",
+                     "the clip lasts less than 0.001 s and plays as 0.001 s; give it a length "
+                     "of at least 0.001");
+}
+
+} // namespace gloam
