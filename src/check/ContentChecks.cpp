@@ -41,6 +41,8 @@ ContentNames GameContentNames(const Game& game, const std::vector<LoadedDatabase
         for (const auto& actor : loaded.database->actors)
             actors.push_back(actor.name);
     }
+    // The quality levels the graphics buttons set must be in the game's list.
+    names["quality"] = game.qualityNames();
     // Tags carried by any object of a scene or a template: a tag no object carries is a typo
     // (objects made at run time come from templates too).
     auto& tags = names["tag"];

@@ -10,6 +10,10 @@ const OpTable& HighGraphics::Ops() const {
     return table;
 }
 
+void HighGraphics::Require(Requirements& r) const {
+    RequireQualityLevel(*this, r, kEngineLevel);
+}
+
 void HighGraphics::OnClick() {
     ChooseQuality(*this, kEngineLevel, kStoredChoice);
 }

@@ -13,6 +13,7 @@ public:
     static constexpr int kStoredChoice = 1;
 
     const OpTable& Ops() const override;
+    void Require(Requirements& r) const override;
     void OnClick();
 };
 

@@ -10,6 +10,10 @@ const OpTable& LowGraphics::Ops() const {
     return table;
 }
 
+void LowGraphics::Require(Requirements& r) const {
+    RequireQualityLevel(*this, r, kEngineLevel);
+}
+
 void LowGraphics::OnClick() {
     ChooseQuality(*this, kEngineLevel, kStoredChoice);
 }

@@ -10,6 +10,10 @@ const OpTable& MediumGraphics::Ops() const {
     return table;
 }
 
+void MediumGraphics::Require(Requirements& r) const {
+    RequireQualityLevel(*this, r, kEngineLevel);
+}
+
 void MediumGraphics::OnClick() {
     ChooseQuality(*this, kEngineLevel, kStoredChoice);
 }

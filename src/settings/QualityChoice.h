@@ -6,9 +6,15 @@
 namespace gloam {
 
 class Component;
+class Requirements;
 
 inline constexpr const char* kQualityKey = "qualitysettings";
 
 void ChooseQuality(Component& clicked, int engineLevel, int storedChoice);
+// The game's quality list must reach `engineLevel`: a shorter one clamps the click to its last
+// level, so that two buttons land on the same level. Checked against game.json's names (the
+// content names "quality") when they are known, else against the engine's list when the
+// scene loads.
+void RequireQualityLevel(const Component& button, Requirements& r, int engineLevel);
 
 } // namespace gloam

@@ -43,8 +43,9 @@ void UpdateLocalizedWidgetLabels::OnEnable() {
     ShowLanguageInList(talkwork::CurrentLanguage(world()));
     languageWatch_.Attach(world(),
                           [self = Ref<UpdateLocalizedWidgetLabels>(this)](const std::string& code) {
-                              if (UpdateLocalizedWidgetLabels* c = self.Get())
-                                  c->ShowLanguageInList(code);
+                              UpdateLocalizedWidgetLabels* c = self.Get();
+                              // A pick's own change leaves the list on the entry picked.
+                              if (c && !c->followingPick_) c->ShowLanguageInList(code);
                           });
 }
 
@@ -97,9 +98,11 @@ Step UpdateLocalizedWidgetLabels::UpdateTalkworkLocalizationAfterOneFrame() {
                    "' into a Talkwork language code!!!");
     }
     LogInfo("<color=cyan>Setting Talkwork Language to: " + code + "</color>");
+    // The list keeps showing what was picked, even an entry with no code: showing another
+    // would make picking that one next no change at all.
+    followingPick_ = true;
     SetLanguage(code);
-    // A pick that changed nothing goes back to showing the language in use.
-    if (code.empty()) ShowLanguageInList(talkwork::CurrentLanguage(world()));
+    followingPick_ = false;
 }
 
 void UpdateLocalizedWidgetLabels::SetLanguage(std::string languageCode) {

@@ -2,9 +2,10 @@
 // list on the same object (one frame after each change, mapping the UI kit's language name
 // to a code), answers the `Russian` and `English` controls, stores the code under the
 // preference key "Language", applies it again at the next start, and refreshes every label
-// localiser. The popup list is kept showing Talkwork's current language, whatever changed it
-// (a pick, a button, the stored language, a scene load): its entry whose name maps to the
-// current code is shown, without touching the UI kit's language.
+// localiser. The popup list is kept showing Talkwork's current language when something else
+// changed it (a button, the stored language, a scene load): its entry whose name maps to the
+// current code is shown, without touching the UI kit's language. After a pick the list keeps
+// the entry picked. The "Language" key only ever holds a code.
 #pragma once
 
 #include "host/Object.h"
@@ -47,6 +48,7 @@ private:
     void ShowLanguageInList(const std::string& code);
 
     talkwork::LanguageWatch languageWatch_;
+    bool followingPick_ = false; // while a pick's code is applied
 };
 
 } // namespace gloam

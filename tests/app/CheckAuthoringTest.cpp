@@ -228,6 +228,39 @@ TEST(CheckAuthoring, AValueThatCannotWorkIsLoggedWithTheSameTextWhenTheSceneLoad
     EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
 }
 
+// With fewer than six quality levels in game.json a graphics button's level is clamped: two
+// buttons would land on the same level. Check names each button that outreaches the list, and
+// the run logs the same text when the scene loads.
+TEST(CheckAuthoring, AGraphicsButtonBeyondTheGamesQualityLevelsIsNamed) {
+    TempDir d;
+    for (const auto& [file, text] : kBase)
+        d.Write(file, text);
+    std::string game = kBase.at("game.json");
+    game.replace(game.find("\"assets\""), 8,
+                 R"("quality": {"names": ["Low", "Medium", "High"]}, "assets")");
+    d.Write("game.json", game);
+    d.Write("scenes/Menu.json", R"({"name": "Menu", "objects": [
+        {"name": "High", "components": [{"type": "HighGraphics"}]},
+        {"name": "Medium", "components": [{"type": "MediumGraphics"}]},
+        {"name": "Low", "components": [{"type": "LowGraphics"}]}]})");
+    const std::string levels = " but game.json's quality.names lists 3 levels ('Low', 'Medium', "
+                               "'High'), so a click sets 'High' (level 2); list six levels";
+    const std::string high = "HighGraphics on /High sets quality level 5," + levels;
+    const std::string medium = "MediumGraphics on /Medium sets quality level 3," + levels;
+    const Result check = Gloam("check " + d.path.string());
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find("scenes/Menu.json: /objects/0/components/0: " + high),
+              std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("scenes/Menu.json: /objects/1/components/0: " + medium),
+              std::string::npos)
+        << check.out;
+    EXPECT_EQ(check.out.find("LowGraphics"), std::string::npos) << check.out;
+    const Result run = Gloam("run " + d.path.string() + " --scene Menu --frames 2 --memory-prefs");
+    EXPECT_NE(run.out.find(high), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(medium), std::string::npos) << run.out;
+}
+
 // A room built from `gloam components` alone: a door with its parts that the player and an
 // enemy open, and the enemy's state machine. It checks clean and plays; then each reference it
 // makes is broken in turn, and check names every one.

@@ -112,7 +112,7 @@ TEST(LanguageSwitching, ThePopupListIsFollowedOneFrameLaterThroughTheExactNameTa
         m.g.log().lines.clear();
         m.Select(c.name);
         EXPECT_EQ(widget::Language(m.g.world()), c.name);
-        EXPECT_EQ(m.Key(), c.name); // the UI kit writes its name first
+        EXPECT_EQ(m.Key(), from) << "the key only ever holds a code";
         EXPECT_EQ(Language(m.g), from) << "not before the next frame";
         m.g.Step(1);
         std::vector<std::string> expected;
@@ -129,7 +129,7 @@ TEST(LanguageSwitching, ThePopupListIsFollowedOneFrameLaterThroughTheExactNameTa
                       c.code == std::string("ru") ? "Новая игра" : "New Game");
         } else {
             EXPECT_EQ(Language(m.g), from);
-            EXPECT_EQ(m.Key(), c.name); // what the UI kit wrote stays
+            EXPECT_EQ(m.Key(), from); // a name the table can't map is never stored
         }
     }
 }
@@ -184,11 +184,17 @@ TEST(LanguageSwitching, ThePopupListShowsTheCurrentLanguageWhateverChangedIt) {
     EXPECT_EQ(Language(m.g), "en");
     EXPECT_EQ(LabelText(m.g, "/NewGame"), "New Game");
 
-    // An entry with no code changes nothing, and the list goes back to the language in use.
+    // An entry with no code changes nothing, and the list keeps showing it, so that picking
+    // the entry of the language in use next is a change that stores its code.
     m.Select("Deutsch");
     m.g.Step(1);
     EXPECT_EQ(Language(m.g), "en");
+    EXPECT_EQ(shown(), "Deutsch");
+    m.Select("English");
+    m.g.Step(1);
+    EXPECT_EQ(Language(m.g), "en");
     EXPECT_EQ(shown(), "English");
+    EXPECT_EQ(m.Key(), "en");
 
     // A scene load shows the lasting language from the new list's first frame.
     m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
@@ -205,6 +211,33 @@ TEST(LanguageSwitching, ThePopupListShowsTheCurrentLanguageWhateverChangedIt) {
     EXPECT_EQ(shown(), "Русский");
     m.g.Obj("/Language").SetActive(true);
     EXPECT_EQ(shown(), "English");
+}
+
+TEST(LanguageSwitching, AfterAPickTheListKeepsTheEntryPickedAndTheKeyTheLastCode) {
+    Menu m("en", {"English", "Russian", "Русский", "russian"});
+    m.g.UsePrefs(SqlitePrefs::OpenInMemory());
+    ASSERT_TRUE(m.Start()) << m.g.ProblemText();
+    auto shown = [&] { return m.g.Get<widget::WidgetPopupList>("/Language").value; };
+    // A second entry for the same code stays shown: the list does not jump to the first.
+    m.Select("Русский");
+    m.g.Step(1);
+    EXPECT_EQ(Language(m.g), "ru");
+    EXPECT_EQ(shown(), "Русский");
+    // An entry the table can't map: nothing changes, the list keeps it, the key keeps "ru".
+    m.Select("russian");
+    m.g.Step(1);
+    EXPECT_EQ(shown(), "russian");
+    EXPECT_EQ(m.Key(), "ru");
+    m.Select("English");
+    m.g.Step(1);
+    // Picking "Русский" again after an unmapped pick switches and stores the code.
+    m.Select("russian");
+    m.g.Step(1);
+    m.Select("Русский");
+    m.g.Step(1);
+    EXPECT_EQ(Language(m.g), "ru");
+    EXPECT_EQ(m.Key(), "ru");
+    EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");
 }
 
 TEST(LanguageSwitching, InactiveAndUnstartedLocalizersAreLeftToLocalizeThemselves) {

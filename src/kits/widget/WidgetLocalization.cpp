@@ -1,4 +1,4 @@
-// The UI kit's current language, kept per world and mirrored in the preference store.
+// The UI kit's current language, kept per world.
 #include "kits/widget/WidgetLocalization.h"
 
 #include "host/World.h"
@@ -33,7 +33,6 @@ void SetLanguage(World& world, std::string_view name) {
     std::string& current = Current(world);
     if (current == name) return;
     current = std::string(name);
-    world.prefs().SetString(kLanguageKey, current);
     if (world.trace().On()) world.trace().Emit("widget.language", {{"language", current}});
 }
 

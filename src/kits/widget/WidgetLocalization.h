@@ -1,8 +1,9 @@
 // The UI kit's own localisation: its current language, named as its language table names
 // it ("English", "Russian", or the language's own name, "Русский"). It belongs to the world
 // and lasts across scene loads. It is read from the preference key "Language" when first
-// needed ("English" when the key is missing) and written back to that key whenever it
-// changes; each change traces `widget.language` {"language": name}.
+// needed ("English" when the key is missing); the kit never writes that key, which holds the
+// dialogue language's code, so a name the game can't map is never stored as a code. Each
+// change traces `widget.language` {"language": name}.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ inline constexpr const char* kLanguageKey = "Language";
 inline constexpr const char* kDefaultLanguage = "English";
 
 const std::string& Language(World& world);
-// A change writes the key; the same name again changes nothing.
+// The same name again changes nothing.
 void SetLanguage(World& world, std::string_view name);
 
 } // namespace gloam::widget

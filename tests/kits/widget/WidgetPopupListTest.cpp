@@ -1,6 +1,6 @@
 // The UI kit's popup list, label and own language: change events run on a change of the
 // selection only, one-shot ones once; the input script's select picks like a player; the
-// kit's language is read from "Language" when first needed and written back on a change.
+// kit's language is read from "Language" when first needed and never written there.
 #include "kits/widget/WidgetPopupList.h"
 #include "kits/talkwork/KitScenes.h"
 #include "kits/widget/WidgetLabel.h"
@@ -73,7 +73,7 @@ TEST(WidgetPopupList, SelectTakesOnlyItsEntriesWhileUsable) {
         p.g.log().Contains(LogLevel::Error, "Input script: '/Label' has no list to select in"));
 }
 
-TEST(WidgetLocalization, TheLanguageIsReadFromTheKeyWhenFirstNeededAndWrittenOnChange) {
+TEST(WidgetLocalization, TheLanguageIsReadFromTheKeyWhenFirstNeededAndNeverWrittenThere) {
     for (const char* stored : {"", "Русский", "ru"}) {
         PopupGame p;
         p.g.UsePrefs(SqlitePrefs::OpenInMemory());
@@ -84,13 +84,12 @@ TEST(WidgetLocalization, TheLanguageIsReadFromTheKeyWhenFirstNeededAndWrittenOnC
         EXPECT_EQ(widget::Language(w), *stored ? stored : "English");
         p.g.prefs().SetString("Language", "en"); // read once: later writes are not followed
         EXPECT_EQ(widget::Language(w), *stored ? stored : "English");
-        // A pick of the language already current changes nothing, so writes nothing.
+        // The key holds the dialogue language's code: a pick of the kit's own never reaches it.
         const std::string pick = std::string(stored) == "Русский" ? "English" : "Русский";
-        if (pick == "English") p.Select("Русский");
-        EXPECT_EQ(p.g.prefs().GetString("Language"), "en");
+        if (pick == "English") p.Select("Русский"); // the list shows English first
         p.Select(pick);
         EXPECT_EQ(widget::Language(w), pick);
-        EXPECT_EQ(p.g.prefs().GetString("Language"), pick);
+        EXPECT_EQ(p.g.prefs().GetString("Language"), "en");
     }
 }
 
