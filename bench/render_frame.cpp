@@ -1,18 +1,13 @@
-// links: gloam_render gloam_controls gloam_effects gloam_combat gloam_props gloam_tavex
-// gloam_shooter gloam_engine gloam_physics gloam_prefs gloam_host The bundled Range drawn by Mesa's
-// software renderer at 1280x720 (scene pass, GUI pass, whole frame), beside the headless frame of
-// the same scene, which draws nothing.
+// links: gloam_render gloam_app
+// The bundled scenes drawn by Mesa's software renderer at 1280x720: every scene's frame at the
+// default quality (and the Range at the highest), the Range's passes on their own, beside the
+// headless frame of the same scene, which draws nothing. The game steps between drawn frames,
+// outside the timing, so moving things (the gallery's fan and lift) move as they do in play.
 #include <benchmark/benchmark.h>
 
-#include "combat/CombatComponents.h"
-#include "controls/ControlComponents.h"
+#include "Components.h"
 #include "controls/SwitchScene.h"
-#include "effects/EffectComponents.h"
 #include "engine/Engine.h"
-#include "kits/shooter/ShooterCombat.h"
-#include "kits/shooter/ShooterInteraction.h"
-#include "kits/tavex/TavexComponents.h"
-#include "props/PropComponents.h"
 #include "render/FrameRenderer.h"
 #include "render/GlContext.h"
 
@@ -29,35 +24,45 @@ using namespace gloam;
 const std::filesystem::path kContent =
     std::filesystem::canonical("/proc/self/exe").parent_path() / "../../content";
 
-// The Range a second in, with the scene switcher's panel over it for the GUI to draw.
-struct RangeScene {
-    Registry registry;
+const Registry& TheRegistry() {
+    static Registry registry = [] {
+        Registry r;
+        RegisterAllComponents(r);
+        return r;
+    }();
+    return registry;
+}
+
+// A bundled scene a second in.
+struct BundledScene {
     std::unique_ptr<Engine> engine;
-    RangeScene() {
-        RegisterEngineComponents(registry);
-        RegisterShooterInteraction(registry);
-        RegisterShooterCombat(registry);
-        RegisterTavexComponents(registry);
-        RegisterCombatComponents(registry);
-        RegisterPropComponents(registry);
-        RegisterEffectComponents(registry);
-        RegisterControlComponents(registry);
-        engine = std::make_unique<Engine>(registry);
+    explicit BundledScene(const std::string& name) {
+        engine = std::make_unique<Engine>(TheRegistry());
         Diagnostics diag;
         MemoryLogSink log;
         engine->world().log().AddSink(&log);
-        if (!engine->LoadGame(kContent, diag) || !engine->StartScene("Range")) {
+        engine->world().screen().width = 1280;
+        engine->world().screen().height = 720;
+        if (!engine->LoadGame(kContent, diag) || !engine->StartScene(name)) {
             std::string why;
             for (const Problem& p : diag.All())
                 why += p.Text() + "\n";
             for (const auto& line : log.lines)
                 why += line.text + "\n";
-            throw std::runtime_error("the bundled Range doesn't start:\n" + why);
+            throw std::runtime_error("the bundled " + name + " doesn't start:\n" + why);
         }
-        auto& panel = engine->world().CreateObject("Switcher").AddComponent<SwitchScene>();
-        panel.scenes = {{"Range", "Bullets on every surface"}, {"Doors", "Doors that open"}};
         for (int i = 0; i < 60; ++i)
             engine->Frame(1.0 / 60);
+        engine->world().log().RemoveSink(&log);
+    }
+};
+
+// The Range with the scene switcher's panel over it for the GUI to draw.
+struct RangeScene : BundledScene {
+    RangeScene() : BundledScene("Range") {
+        auto& panel = engine->world().CreateObject("Switcher").AddComponent<SwitchScene>();
+        panel.scenes = {{"Range", "Bullets on every surface"}, {"Doors", "Doors that open"}};
+        engine->Frame(1.0 / 60);
     }
 };
 
@@ -67,6 +72,43 @@ void BM_HeadlessFrame(benchmark::State& state) {
         range.engine->Frame(1.0 / 60);
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+const char* const kScenes[] = {"MainMenu",        "Start",        "Doors",          "Range",
+                               "Level1",          "Level2",       "Death",          "Parlour",
+                               "GalleryCorridor", "GalleryRange", "GalleryWorkshop"};
+
+// One drawn frame of a bundled scene (its index in kScenes) at a quality level, with two game
+// frames of 1/60 s stepped before each (a 30 fps player's share), not timed.
+void BM_SceneFrame(benchmark::State& state) {
+    std::string error;
+    auto context = render::HeadlessContext::Create(error);
+    if (!context) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BundledScene scene(kScenes[state.range(0)]);
+    World& world = scene.engine->world();
+    world.app().SetQualityLevel(static_cast<int>(state.range(1)), true);
+    render::FrameRenderer frame(world, nullptr);
+    frame.Draw(1280, 720, false);
+    glFinish();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.engine->Frame(1.0 / 60);
+        scene.engine->Frame(1.0 / 60);
+        state.ResumeTiming();
+        frame.Draw(1280, 720, false);
+        glFinish(); // the software renderer's work is done when this returns
+    }
+    state.SetLabel(std::string(kScenes[state.range(0)]) + " " + context->RendererName());
+}
+void SceneArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"scene", "level"});
+    for (int i = 0; i < static_cast<int>(std::size(kScenes)); ++i)
+        b->Args({i, 3});
+    b->Args({3, 5}); // the Range at the highest level
+}
+BENCHMARK(BM_SceneFrame)->Apply(SceneArgs)->Unit(benchmark::kMillisecond);
 
 // `pass`: 0 the whole frame, 1 the scene alone, 2 the GUI alone, 3 the scene with every
 // shadow map drawn again (as when a light or caster moves each frame). `level`: the quality

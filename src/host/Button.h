@@ -33,6 +33,8 @@ public:
     virtual ~Clickable() = default;
     // Answers whether the click was taken.
     virtual bool Click() = 0;
+    // Whether a click would be taken now, by its own setting (a window dims one that would not).
+    virtual bool Interactable() const = 0;
 };
 
 // Anything the input script's `select` can pick an entry of (a popup list).
@@ -48,13 +50,19 @@ public:
     virtual bool Usable() const = 0;
 };
 
-// A control's text setting ("text") with styled stretches, as a window draws it: a response's
-// emphasis marks. The stretches are byte ranges of the text as it is now; none when the text
-// has changed since they were set.
-class StyledText {
+// The text a control shows, as a window draws it: a label's line, a button's caption.
+class TextControl {
 public:
-    virtual ~StyledText() = default;
-    virtual std::span<const GuiTextSpan> TextSpans() const = 0;
+    virtual ~TextControl() = default;
+    virtual const std::string& ShownText() const = 0;
+    // Styled stretches of the text (a response's emphasis marks): byte ranges of the text as it
+    // is now, none when the text has changed since they were set. Most texts have none.
+    virtual std::span<const GuiTextSpan> TextSpans() const { return {}; }
+    // A label stands on its own in a window's column of controls, unless it sits on or under a
+    // button, whose caption it then is. A response's text is the caption of its button and
+    // marks the screen as asking for the pointer.
+    enum class Role { Label, Response };
+    virtual Role TextRole() const = 0;
 };
 
 class Button : public Behaviour, public Clickable {
@@ -66,6 +74,7 @@ public:
     void Visit(SettingsVisitor& v) override;
     void Require(Requirements& r) const override;
     bool Click() override;
+    bool Interactable() const override { return interactable; }
 };
 
 } // namespace gloam

@@ -73,7 +73,28 @@ public:
     bool AsksForPointer() const { return asksForPointer_; }
 
 private:
-    void DrawControls(World& world, int width, int height, bool pointerActive);
+    enum class ControlKind { Label, Button, List };
+    struct Control {
+        GameObject* object;
+        ControlKind kind;
+    };
+    // A column of controls: those under one parent.
+    struct Column {
+        const Transform* parent;
+        std::vector<Control> controls;
+    };
+    struct ControlLayout {
+        std::string title = "Gloam"; // a menu's title: its lone root label
+        std::vector<Column> columns;
+    };
+    // The UI kit's controls (and the engine's buttons and dropdowns) on active objects.
+    void DrawControls(World& world, int height, bool pointerActive);
+    std::vector<Control> FindControls(World& world);
+    static ControlLayout Arrange(const std::vector<Control>& controls, bool hud);
+    void DrawColumn(const Column& column, size_t index, size_t count, bool hud, bool pointerActive,
+                    float scale);
+    void DrawButton(GameObject& obj, float width, float height);
+    void DrawTitle(const std::string& title, float scale);
     // A popup list or dropdown: a box showing the selected entry that opens into its list.
     void DrawList(GameObject& obj, float width, float height);
     void DrawDebug(const SceneView& view, int width, int height);

@@ -52,49 +52,6 @@ QualityProfile ProfileFor(int level, int levelCount) {
 
 namespace {
 
-// A settings visitor that finds one field by name and copies it out.
-template <class T> class FieldReader : public SettingsVisitor {
-public:
-    FieldReader(std::string_view name, T& out) : name_(name), out_(out) {}
-    bool found = false;
-    void Field(std::string_view n, bool& v) override { Take(n, v); }
-    void Field(std::string_view n, int& v) override { Take(n, v); }
-    void Field(std::string_view n, uint32_t& v) override { Take(n, v); }
-    void Field(std::string_view n, float& v) override { Take(n, v); }
-    void Field(std::string_view n, std::string& v) override { Take(n, v); }
-    void Field(std::string_view n, Vec2& v) override { Take(n, v); }
-    void Field(std::string_view n, Vec3& v) override { Take(n, v); }
-    void Field(std::string_view n, Color& v) override { Take(n, v); }
-    void Field(std::string_view n, LayerMask& v) override { Take(n, v); }
-    void EnumField(std::string_view, int&, std::span<const char* const>) override {}
-    void AssetField(std::string_view, const Asset*&, AssetKind) override {}
-    void HandleField(std::string_view, GameObject*, const char*,
-                     std::function<bool(GameObject*)>) override {}
-    bool BeginRecord(std::string_view) override { return false; }
-    void EndRecord() override {}
-    // Lists keep their elements: reading one setting must change none.
-    size_t BeginList(std::string_view, size_t size) override { return size; }
-    void Element(size_t) override {}
-    void EndList() override {}
-
-private:
-    template <class U> void Take(std::string_view n, U& v) {
-        if constexpr (std::is_same_v<T, U>)
-            if (!found && n == name_) {
-                out_ = v;
-                found = true;
-            }
-    }
-    std::string_view name_;
-    T& out_;
-};
-
-template <class T> bool Read(Component& c, std::string_view name, T& out) {
-    FieldReader<T> r(name, out);
-    c.Visit(r);
-    return r.found;
-}
-
 bool HasComponentNamed(const GameObject& obj, const char* typeName) {
     for (auto& c : obj.components())
         if (std::strcmp(c->TypeName(), typeName) == 0) return true;
@@ -119,19 +76,6 @@ Mat4 PoseMatrix(const Transform& t) {
 }
 
 } // namespace
-
-bool ReadSetting(Component& c, std::string_view name, float& out) {
-    return Read(c, name, out);
-}
-bool ReadSetting(Component& c, std::string_view name, std::string& out) {
-    return Read(c, name, out);
-}
-bool ReadSetting(Component& c, std::string_view name, Color& out) {
-    return Read(c, name, out);
-}
-bool ReadSetting(Component& c, std::string_view name, bool& out) {
-    return Read(c, name, out);
-}
 
 Material MaterialOf(const GameObject& obj) {
     Material m;

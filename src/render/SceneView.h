@@ -123,10 +123,4 @@ private:
 // suits its tag and kind (stone, metal, enemy, door, floor, plaster).
 Material MaterialOf(const GameObject& obj);
 
-// Reads one named setting of any component through its settings list.
-bool ReadSetting(Component& c, std::string_view name, float& out);
-bool ReadSetting(Component& c, std::string_view name, std::string& out);
-bool ReadSetting(Component& c, std::string_view name, Color& out);
-bool ReadSetting(Component& c, std::string_view name, bool& out);
-
 } // namespace gloam::render

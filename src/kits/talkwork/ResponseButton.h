@@ -11,7 +11,7 @@ namespace gloam::talkwork {
 class ResponseMenu;
 struct FormattedText;
 
-class ResponseButton : public Behaviour, public StyledText {
+class ResponseButton : public Behaviour, public TextControl {
     GLOAM_COMPONENT(ResponseButton)
 public:
     std::string text; // the response's text, set by the menu
@@ -24,6 +24,8 @@ public:
     void OnClick();
     // The response's emphasis marks, while `text` is the response's.
     std::span<const GuiTextSpan> TextSpans() const override;
+    const std::string& ShownText() const override { return text; }
+    Role TextRole() const override { return Role::Response; }
 
 private:
     Ref<ResponseMenu> menu_;

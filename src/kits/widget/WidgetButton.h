@@ -19,6 +19,7 @@ public:
     void Require(Requirements& r) const override;
     const OpTable& Ops() const override;
     bool Click() override;
+    bool Interactable() const override { return isEnabled; }
 
     void SetEnabledState(bool on) { isEnabled = on; }
 };

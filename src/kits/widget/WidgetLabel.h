@@ -2,19 +2,22 @@
 // `label` {"obj": path, "text": text}; the window draws `text()` where the object is.
 #pragma once
 
+#include "host/Button.h"
 #include "host/Object.h"
 
 #include <string>
 
 namespace gloam::widget {
 
-class WidgetLabel : public Behaviour {
+class WidgetLabel : public Behaviour, public TextControl {
     GLOAM_COMPONENT(WidgetLabel)
 public:
     void Visit(SettingsVisitor& v) override;
     const OpTable& Ops() const override;
 
     const std::string& text() const { return text_; }
+    const std::string& ShownText() const override { return text_; }
+    Role TextRole() const override { return Role::Label; }
     void SetText(std::string text);
     // Counts the redraws: bumped whenever the text changes.
     uint64_t version() const { return version_; }
