@@ -4,10 +4,13 @@
 #include "kits/talkwork/LuaPatterns.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace gloam::talkwork {
 namespace {
@@ -32,6 +35,60 @@ struct RunContext {
     const char* chunkName;
     bool data;
 };
+
+// Calls between two looks at the clock: every call is charged, but the clock costs more.
+constexpr std::uint32_t kCallsPerClockLook = 64;
+
+// --- Lua 5.4's hash part, read to refuse growth into colliding slots. A table's hash part is
+// a vector of nodes: the value (8 bytes), its type tag, the key's type tag, the chain link
+// (an int) and the key (8 bytes). Integer keys go to slot key % ((slots - 1) | 1), floats
+// by their exponent and mantissa; keys chosen to share one slot make the one insert that
+// grows the table walk a chain for every key it moves: quadratic work inside one
+// instruction, which no budget can stop. The layout is checked on a table of known keys
+// before it is trusted; where it differs, every growth past kCheckedNumberKeys slots is
+// refused instead.
+constexpr std::size_t kNodeSize = 24;
+constexpr std::size_t kValueTagOffset = 8, kKeyTagOffset = 9, kKeyOffset = 16;
+constexpr unsigned char kIntegerTag = 0x03, kFloatTag = 0x13;
+// Hash parts at least this large are kept track of (half the size that is looked at).
+constexpr std::size_t kTrackedSlots = 2048;
+// Number keys a table may hold in its hash part before its growth is looked at.
+constexpr std::size_t kCheckedNumberKeys = 4096;
+// Steps the moves may take, on average per key, before a growth counts as colliding. Keys
+// spread as Lua's own hashing spreads ordinary keys take one or two.
+constexpr std::size_t kStepsPerKey = 32;
+
+enum class NodeLayout { Unprobed, Known, Unknown };
+NodeLayout nodeLayout = NodeLayout::Unprobed;
+std::once_flag nodeLayoutProbe;
+
+bool IsNodeVector(std::size_t bytes, std::size_t& slots) {
+    if (bytes % kNodeSize != 0) return false;
+    slots = bytes / kNodeSize;
+    return slots >= kTrackedSlots && (slots & (slots - 1)) == 0;
+}
+
+unsigned FloatHash(double n) {
+    int exponent = 0;
+    n = std::frexp(n, &exponent) * -static_cast<double>(INT_MIN);
+    if (!(n >= static_cast<double>(LLONG_MIN) && n < -static_cast<double>(LLONG_MIN))) return 0;
+    const unsigned u =
+        static_cast<unsigned>(exponent) + static_cast<unsigned>(static_cast<long long>(n));
+    return u <= static_cast<unsigned>(INT_MAX) ? u : ~u;
+}
+
+// The slot Lua gives a number key (read from a node) in a hash part of `slots` slots.
+std::uint64_t MainSlot(const unsigned char* node, std::size_t slots) {
+    const std::uint64_t divisor = (static_cast<std::uint64_t>(slots) - 1) | 1;
+    if (node[kKeyTagOffset] == kIntegerTag) {
+        std::int64_t key = 0;
+        std::memcpy(&key, node + kKeyOffset, sizeof key);
+        return static_cast<std::uint64_t>(key) % divisor;
+    }
+    double key = 0;
+    std::memcpy(&key, node + kKeyOffset, sizeof key);
+    return static_cast<std::uint64_t>(FloatHash(key) % divisor);
+}
 
 double Now() noexcept {
     timespec ts{};
@@ -139,8 +196,25 @@ enum class Cost : int {
     SortOfTable,   // n log n comparisons: table.sort
 };
 
+// A whole number as the library reads it: an integer, a float with a whole value or a text
+// of one.
 lua_Integer IntegerOr(lua_State* L, int index, lua_Integer otherwise) {
-    return lua_isinteger(L, index) ? lua_tointeger(L, index) : otherwise;
+    if (lua_isnoneornil(L, index)) return otherwise;
+    int isNumber = 0;
+    const lua_Integer value = lua_tointegerx(L, index, &isNumber);
+    return isNumber ? value : otherwise;
+}
+
+// The length the library walks: the table's __len where it has one (its call is charged like
+// any other), else its border.
+std::uint64_t WalkedLength(lua_State* L, int index) {
+    if (luaL_getmetafield(L, index, "__len") == LUA_TNIL) return lua_rawlen(L, index);
+    lua_pop(L, 1);
+    lua_len(L, index);
+    int isNumber = 0;
+    const lua_Integer length = lua_tointegerx(L, -1, &isNumber);
+    lua_pop(L, 1);
+    return isNumber && length > 0 ? static_cast<std::uint64_t>(length) : 0;
 }
 
 // The number of positions from i to j, both counted from the end when negative.
@@ -167,19 +241,22 @@ std::uint64_t CostOf(lua_State* L, Cost cost) {
     }
     case Cost::ValuesOfTable: {
         if (lua_type(L, 1) != LUA_TTABLE) return 0;
-        const std::uint64_t length = lua_rawlen(L, 1);
+        // table.concat(t, sep, i, j) and table.unpack(t, i, j): from i to j, both counted
+        // from the start whatever their sign.
         const int first = lua_gettop(L) >= 3 && lua_type(L, 2) == LUA_TSTRING ? 3 : 2;
-        // table.concat(t, sep, i, j) and table.unpack(t, i, j)
         const lua_Integer i = IntegerOr(L, first, 1);
-        const lua_Integer j = IntegerOr(L, first + 1, static_cast<lua_Integer>(length));
-        return i < 0 || j < 0 ? 0 : RangeCount(i, j, length);
+        const lua_Integer j = lua_isnoneornil(L, first + 1)
+                                  ? static_cast<lua_Integer>(WalkedLength(L, 1))
+                                  : IntegerOr(L, first + 1, 0);
+        if (j < i) return 0;
+        return static_cast<std::uint64_t>(j) - static_cast<std::uint64_t>(i) + 1u;
     }
     case Cost::SortOfTable: {
         if (lua_type(L, 1) != LUA_TTABLE) return 0;
-        std::uint64_t n = lua_rawlen(L, 1), log = 1;
+        std::uint64_t n = WalkedLength(L, 1), log = 1;
         while ((n >> log) != 0)
             ++log;
-        return n * log;
+        return n > (std::uint64_t{1} << 56) ? n : n * log;
     }
     }
     return 0;
@@ -224,7 +301,94 @@ LuaSandbox::LuaSandbox(SandboxSettings sandboxSettings) : settings(sandboxSettin
         openError = "the Lua state could not be set up: " + setup.error;
         lua_close(state);
         state = nullptr;
+        return;
     }
+    std::call_once(nodeLayoutProbe, [this] {
+        nodeLayout = Call(ProbeNodeLayout, nullptr) ? NodeLayout::Known : NodeLayout::Unknown;
+    });
+}
+
+double LuaSandbox::Now() noexcept {
+    return talkwork::Now();
+}
+
+// Fills a hash part of 4096 slots with keys that each have a slot of their own and reads
+// them back where the layout above says they are; an error when one is not there.
+int LuaSandbox::ProbeNodeLayout(lua_State* L) {
+    constexpr lua_Integer kSlots = 4096, kFirstKey = 1'000'000;
+    lua_createtable(L, 0, static_cast<int>(kSlots));
+    const void* vector = nullptr;
+    for (const auto& [block, slots] : Of(L).nodeVectors)
+        if (slots == static_cast<std::size_t>(kSlots)) vector = block;
+    if (vector == nullptr) return luaL_error(L, "no hash part of %I slots", kSlots);
+    for (lua_Integer j = 0; j < kSlots - 1; ++j) {
+        lua_pushinteger(L, j);
+        lua_rawseti(L, -2, kFirstKey + j);
+    }
+    const auto* nodes = static_cast<const unsigned char*>(vector);
+    for (lua_Integer j = 0; j < kSlots - 1; ++j) {
+        const unsigned char* node =
+            nodes + static_cast<std::size_t>((kFirstKey + j) % (kSlots - 1)) * kNodeSize;
+        std::int64_t key = 0, value = 0;
+        std::memcpy(&key, node + kKeyOffset, sizeof key);
+        std::memcpy(&value, node, sizeof value);
+        if (node[kKeyTagOffset] != kIntegerTag || node[kValueTagOffset] != kIntegerTag ||
+            key != kFirstKey + j || value != j)
+            return luaL_error(L, "key %I is not where it was looked for", kFirstKey + j);
+    }
+    return 0;
+}
+
+void LuaSandbox::NoteBlock(void* old, void* block, std::size_t osize, std::size_t nsize) noexcept {
+    if (old != nullptr && osize >= kTrackedSlots * kNodeSize) {
+        for (auto it = nodeVectors.begin(); it != nodeVectors.end(); ++it) {
+            if (it->first == old) {
+                nodeVectors.erase(it);
+                break;
+            }
+        }
+    }
+    std::size_t slots = 0;
+    // A hash part is a new block of its own (tag 0), never one grown in place.
+    if (old == nullptr && osize == 0 && block != nullptr && IsNodeVector(nsize, slots)) {
+        try {
+            nodeVectors.emplace_back(block, slots);
+        } catch (...) {
+        }
+    }
+}
+
+// Whether a hash part of `slots` slots would be filled by colliding keys: some tracked hash
+// part holds more than kCheckedNumberKeys number keys whose moves into the new one would
+// take more than kStepsPerKey chain steps a key.
+bool LuaSandbox::GrowthCollides(std::size_t slots) const noexcept {
+    if (slots <= kCheckedNumberKeys) return false;
+    if (nodeLayout != NodeLayout::Known) return nodeLayout == NodeLayout::Unknown;
+    try {
+        std::vector<std::uint64_t> mainSlots;
+        for (const auto& [block, oldSlots] : nodeVectors) {
+            const auto* nodes = static_cast<const unsigned char*>(block);
+            mainSlots.clear();
+            for (std::size_t i = 0; i < oldSlots; ++i) {
+                const unsigned char* node = nodes + i * kNodeSize;
+                const unsigned char keyTag = node[kKeyTagOffset];
+                if ((keyTag != kIntegerTag && keyTag != kFloatTag) ||
+                    (node[kValueTagOffset] & 0x0f) == 0)
+                    continue;
+                mainSlots.push_back(MainSlot(node, slots));
+            }
+            if (mainSlots.size() <= kCheckedNumberKeys) continue;
+            std::sort(mainSlots.begin(), mainSlots.end());
+            std::uint64_t steps = 0, run = 0;
+            for (std::size_t i = 0; i < mainSlots.size(); ++i) {
+                run = i > 0 && mainSlots[i] == mainSlots[i - 1] ? run + 1 : 1;
+                steps += run;
+            }
+            if (steps > kStepsPerKey * mainSlots.size()) return true;
+        }
+    } catch (...) {
+    }
+    return false;
 }
 
 LuaSandbox::~LuaSandbox() {
@@ -242,8 +406,15 @@ void* LuaSandbox::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t n
     // With no block, osize tells what kind of object Lua is about to make, not a size.
     const std::size_t oldSize = ptr != nullptr ? osize : 0;
     if (nsize == 0) {
+        self.NoteBlock(ptr, nullptr, osize, 0);
         std::free(ptr);
         self.memoryUsed -= oldSize;
+        return nullptr;
+    }
+    std::size_t slots = 0;
+    if (self.metering && ptr == nullptr && osize == 0 && IsNodeVector(nsize, slots) &&
+        self.GrowthCollides(slots)) {
+        if (self.trip == Stop::None) self.trip = Stop::HashCollisions;
         return nullptr;
     }
     if (nsize > oldSize) {
@@ -276,6 +447,7 @@ void* LuaSandbox::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t n
         return nullptr;
     }
     self.memoryUsed = self.memoryUsed - oldSize + nsize;
+    self.NoteBlock(ptr, block, osize, nsize);
     return block;
 }
 
@@ -283,10 +455,19 @@ bool LuaSandbox::PastDeadline() const noexcept {
     return Now() > deadline;
 }
 
-void LuaSandbox::CountHook(lua_State* L, lua_Debug*) {
+// Runs every hookStep instructions and at every call. A call is charged one unit, C functions
+// and metamethods included: a library's loop in C that calls one (sort's comparisons, a
+// C function set as __index) runs no instruction the count sees.
+void LuaSandbox::CountHook(lua_State* L, lua_Debug* ar) {
     LuaSandbox& self = Of(L);
     if (self.trip == Stop::None) {
-        self.workUsed += static_cast<std::uint64_t>(self.hookStep);
+        if (ar->event == LUA_HOOKCOUNT) {
+            self.workUsed += static_cast<std::uint64_t>(self.hookStep);
+        } else {
+            ++self.workUsed;
+            if (self.workUsed < self.workLimit && ++self.callsSinceClock % kCallsPerClockLook != 0)
+                return;
+        }
         if (self.workUsed >= self.workLimit)
             self.trip = Stop::Instructions;
         else if (self.PastDeadline())
@@ -315,8 +496,13 @@ void LuaSandbox::Charge(lua_State* L, std::uint64_t units) {
 // instruction, neither a script's message handler nor code after a swallowed error runs on.
 int LuaSandbox::RaiseTrip(lua_State* L) {
     LuaSandbox& self = Of(L);
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
+    lua_sethook(L, CountHook, LUA_MASKCOUNT | LUA_MASKCALL, 1);
     switch (self.trip) {
+    case Stop::HashCollisions:
+        return luaL_error(L,
+                          "a table's number keys collide in its hash part (more than %I of "
+                          "them share few slots): its growth was refused",
+                          static_cast<lua_Integer>(kCheckedNumberKeys));
     case Stop::Memory:
         return luaL_error(L, "memory limit of %I bytes reached",
                           static_cast<lua_Integer>(self.settings.memoryLimit));
@@ -362,6 +548,10 @@ std::string LuaSandbox::TripMessage() const {
     switch (trip) {
     case Stop::Memory:
         return "memory limit of " + std::to_string(settings.memoryLimit) + " bytes reached";
+    case Stop::HashCollisions:
+        return "a table's number keys collide in its hash part (more than " +
+               std::to_string(kCheckedNumberKeys) + " of them share few slots): its growth " +
+               "was refused";
     case Stop::StringSize:
         return "a string longer than " + std::to_string(settings.longestString) +
                " bytes was refused (the longest a text from outside the game may hold)";
@@ -691,7 +881,7 @@ RunResult LuaSandbox::Call(lua_CFunction fn, void* context, Trust runTrust) {
     hookStep = static_cast<int>(
         std::clamp<std::uint64_t>(workLimit, 1, data ? kDataHookStep : kTrustedHookStep));
     lua_settop(state, 0);
-    lua_sethook(state, CountHook, LUA_MASKCOUNT, hookStep);
+    lua_sethook(state, CountHook, LUA_MASKCOUNT | LUA_MASKCALL, hookStep);
     lua_pushcfunction(state, MessageHandler);
     lua_pushcfunction(state, fn);
     lua_pushlightuserdata(state, context);

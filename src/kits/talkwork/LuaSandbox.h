@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gloam::talkwork {
 
@@ -61,6 +63,8 @@ public:
                         int environment = 0);
     // Charges `units` of work to the running budget, raising its error when it runs out.
     static void Charge(lua_State* L, std::uint64_t units);
+    // The clock the time budgets are kept on, in seconds.
+    static double Now() noexcept;
 
 private:
     static LuaSandbox& Of(lua_State* L);
@@ -80,6 +84,12 @@ private:
     static int Print(lua_State* L);
     static int FinishProtectedCall(lua_State* L, int status);
     static int RaiseTrip(lua_State* L);
+    static int ProbeNodeLayout(lua_State* L);
+
+    // Hash parts of tables, as Lua allocates them: large ones are kept track of, so that a
+    // table about to grow into one larger still can be looked at first (see GrowthCollides).
+    void NoteBlock(void* old, void* block, std::size_t osize, std::size_t nsize) noexcept;
+    bool GrowthCollides(std::size_t nodes) const noexcept;
 
     // Run and RunData: the text's length checked, then run at the trust given.
     RunResult RunText(std::string_view text, std::string_view chunkName, Trust runTrust);
@@ -107,6 +117,8 @@ private:
     std::size_t droppedLines = 0;
     MessageSink messageSink;
     std::string pendingWarning;
+    std::uint32_t callsSinceClock = 0;
+    std::vector<std::pair<void*, std::size_t>> nodeVectors; // address, slots
 };
 
 } // namespace gloam::talkwork

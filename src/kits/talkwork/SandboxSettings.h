@@ -43,7 +43,7 @@ struct SandboxSettings {
 };
 
 // Which budget stopped a run.
-enum class Stop { None, Instructions, Time, Memory, StringSize };
+enum class Stop { None, Instructions, Time, Memory, StringSize, HashCollisions };
 
 struct RunResult {
     bool ok = true;

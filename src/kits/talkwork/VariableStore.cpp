@@ -4,6 +4,8 @@
 
 #include "VariableStoreInternals.lua.h"
 #include "kits/talkwork/LuaSandbox.h"
+#include "kits/talkwork/SaveTextReader.h"
+#include "kits/talkwork/SaveTextWorker.h"
 #include "kits/talkwork/SaveTextWriter.h"
 
 #include <algorithm>
@@ -21,8 +23,6 @@ namespace {
 
 // Registry slot of the table of host-side helpers the internals chunk returns.
 const char kInternalsKey = 0;
-
-constexpr char kSaveTextHeader[] = "-- Talkwork save text 1\n";
 
 // The tables a save text restores, in the order it lists them, and how deep each is saved:
 // 1 keeps scalar entries, 2 also records of scalars.
@@ -295,6 +295,7 @@ struct DataRun {
     std::size_t size;
     const char* chunkName;
     ResultCost cost;
+    unsigned touched = 0; // out: bit i set when the text set or read kSavedTables[i]
 };
 
 // Runs a text from outside the game (see above) against the trusted environment's tables.
@@ -331,10 +332,12 @@ int RunDataText(lua_State* L) {
         if (lua_rawget(L, data) == LUA_TTABLE) MakePlain(L, kMaxNesting, run->cost, seen);
         lua_pop(L, 1);
     }
-    for (const SavedTableLayout& layout : kSavedTables) {
+    for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
+        const SavedTableLayout& layout = kSavedTables[i];
         lua_pushstring(L, layout.name);
         const int type = lua_rawget(L, data);
         if (type != LUA_TNIL) {
+            run->touched |= 1u << i;
             if (type != LUA_TTABLE) {
                 lua_pop(L, 1);
                 lua_newtable(L);
@@ -430,6 +433,7 @@ int DoEvaluate(lua_State* L) {
 struct Collection {
     std::array<std::vector<SavedEntry>, kSavedTables.size()> tables;
     ResultCost cost;
+    unsigned tablesWanted = ~0u; // bit i: kSavedTables[i]
 };
 
 enum class ReadResult { Skip, Scalar, Table, NoMemory };
@@ -491,6 +495,7 @@ bool CollectTable(lua_State* L, std::vector<SavedEntry>& out, int depth, ResultC
 int CollectSaveData(lua_State* L) {
     auto* collection = static_cast<Collection*>(lua_touserdata(L, 1));
     for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
+        if ((collection->tablesWanted & (1u << i)) == 0) continue;
         PushBaseTable(L, kSavedTables[i].name);
         if (lua_type(L, -1) == LUA_TTABLE &&
             !CollectTable(L, collection->tables[i], kSavedTables[i].depth, collection->cost))
@@ -664,15 +669,88 @@ std::string Named(std::string_view caller) {
 }
 } // namespace
 
+namespace {
+// The save text of the tables of `state` that `wanted` names (bit i: kSavedTables[i]).
+bool CollectTables(LuaSandbox& state, unsigned wanted, std::uint64_t maxEntries,
+                   std::uint64_t maxBytes, std::string& text, std::string& error) {
+    Collection collection;
+    collection.cost.maxEntries = maxEntries;
+    collection.cost.maxBytes = maxBytes;
+    collection.tablesWanted = wanted;
+    if (RunResult collected = state.Call(CollectSaveData, &collection); !collected) {
+        error = collected.error;
+        return false;
+    }
+    text = kSaveTextHeader;
+    for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
+        if ((wanted & (1u << i)) == 0) continue;
+        text += kSavedTables[i].name;
+        text += "={\n";
+        AppendEntries(text, collection.tables[i], true);
+        text += "}\n";
+    }
+    return true;
+}
+} // namespace
+
 RunResult VariableStore::RunDataIn(LuaSandbox& state, std::string_view text) const {
     if (text.size() > settings.sandbox.maxTextSize)
         return {false,
                 "the text is " + std::to_string(text.size()) + " bytes, over the limit of " +
                     std::to_string(settings.sandbox.maxTextSize),
                 Stop::None};
-    DataRun run{text.data(), text.size(), "=save text",
-                ResultCost{0, 0, settings.maxSavedEntries, settings.sandbox.maxTextSize}};
-    return state.Call(RunDataText, &run, Trust::Data);
+    const double seconds = settings.sandbox.secondsLimit;
+    // Our own form is read as data: nothing of it runs.
+    if (InWriterForm(text)) {
+        SaveTextRead read{text.data(), text.size(), LuaSandbox::Now() + seconds,
+                          settings.maxSavedEntries};
+        RunResult result = state.Call(ReadSaveText, &read, Trust::Data);
+        if (!result || read.ownForm) return result;
+    }
+    if (!WorkersAvailable())
+        return {false,
+                "it is not in the form the game writes its saves in, and this build runs no "
+                "other",
+                Stop::None};
+    // Any other text runs in a worker, where the deadline stops it whatever it does; the
+    // tables it leaves come back in our own form and are read as above.
+    const WorkerTask task = [&](std::string& payload, std::vector<std::string>& lines) {
+        state.SetMessageSink([&lines](std::string line) {
+            if (lines.size() < 1000) lines.push_back(std::move(line));
+        });
+        DataRun run{text.data(), text.size(), "=save text",
+                    ResultCost{0, 0, settings.maxSavedEntries, settings.sandbox.maxTextSize}};
+        if (RunResult ran = state.Call(RunDataText, &run, Trust::Data); !ran) {
+            payload = ran.error;
+            return false;
+        }
+        return CollectTables(state, run.touched, settings.maxSavedEntries,
+                             settings.sandbox.maxTextSize, payload, payload);
+    };
+    WorkerOutcome outcome = RunInWorker(
+        task, seconds, settings.sandbox.maxTextSize + settings.sandbox.printRunLimit + 64 * 1024);
+    for (const std::string& line : outcome.lines)
+        Log("Talkwork: script " + line);
+    switch (outcome.end) {
+    case WorkerOutcome::End::TimedOut: {
+        char budget[32];
+        std::snprintf(budget, sizeof budget, "%g", seconds);
+        return {false,
+                std::string("time budget of ") + budget + " seconds exhausted (it was stopped)",
+                Stop::Time};
+    }
+    case WorkerOutcome::End::Failed:
+        return {false, outcome.payload, Stop::None};
+    case WorkerOutcome::End::Finished:
+        break;
+    }
+    if (!outcome.ok) return {false, outcome.payload, Stop::None};
+    SaveTextRead read{outcome.payload.data(), outcome.payload.size(), LuaSandbox::Now() + seconds,
+                      settings.maxSavedEntries};
+    RunResult result = state.Call(ReadSaveText, &read, Trust::Data);
+    if (result && !read.ownForm)
+        return {false, "its worker's answer could not be read", Stop::None};
+    return result;
 }
 
 bool VariableStore::RunText(std::string_view text, bool fromOutside) {
@@ -801,23 +879,13 @@ std::optional<LuaValue> VariableStore::VariableAfterText(std::string_view text,
 }
 
 bool VariableStore::CollectText(std::string& text, std::string& error, bool limited) const {
-    Collection collection;
-    collection.cost.maxEntries =
-        limited ? settings.maxSavedEntries : std::numeric_limits<std::uint64_t>::max();
-    collection.cost.maxBytes =
-        limited ? settings.sandbox.maxTextSize : std::numeric_limits<std::uint64_t>::max();
-    if (RunResult collected = Call(CollectSaveData, &collection); !collected) {
-        error = collected.error;
+    if (!sandbox) {
+        error = "the variable store has no Lua state";
         return false;
     }
-    text = kSaveTextHeader;
-    for (std::size_t i = 0; i < kSavedTables.size(); ++i) {
-        text += kSavedTables[i].name;
-        text += "={\n";
-        AppendEntries(text, collection.tables[i], true);
-        text += "}\n";
-    }
-    return true;
+    constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+    return CollectTables(*sandbox, ~0u, limited ? settings.maxSavedEntries : kNoLimit,
+                         limited ? settings.sandbox.maxTextSize : kNoLimit, text, error);
 }
 
 std::string VariableStore::GetSaveText() {

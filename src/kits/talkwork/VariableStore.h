@@ -153,6 +153,8 @@ private:
     // The save text of the tables as they are, without asking the record hooks.
     // With `limited`, stops with an error past what a save may hold.
     bool CollectText(std::string& text, std::string& error, bool limited) const;
+    // Takes a text from outside the game into `state`: one in the writer's form is read as
+    // data, any other runs in a worker whose plain tables come back. Unchanged on failure.
     RunResult RunDataIn(LuaSandbox& state, std::string_view text) const;
     void ReportScript(std::string_view caller, const RunResult& result) const;
     void Log(const std::string& message) const;
