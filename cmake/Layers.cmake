@@ -1,0 +1,71 @@
+# The layers of src/ and what each folder may use: the one statement of the rules. The build
+# reads it to refuse a library that links across a layer, and the layering test
+# (tests/layering/CheckIncludes.cmake) checks every include line of src/ against it.
+#
+#   layer       folders                 may use (a folder always uses itself)
+#   host        src/host                nothing of ours: the component API
+#   kit         src/kits/<kit>          host
+#   engine      src/engine, its folders host and the engine's folders
+#   render      src/render              host, the engine
+#   check       src/check               host, the kits, the engine (reads games, runs none)
+#   component   every other folder      host and the kits
+#
+# A new folder under src/ is a component folder unless it is added here. app/ (the command)
+# and the tests may use every library.
+
+# The layer of `folder`, a path relative to src/ ("doors", "kits/talkwork", "engine/prefs").
+function(gloam_layer folder out)
+  if(folder STREQUAL "host")
+    set(layer host)
+  elseif(folder MATCHES "^kits/[^/]+$")
+    set(layer kit)
+  elseif(folder STREQUAL "engine" OR folder MATCHES "^engine/")
+    set(layer engine)
+  elseif(folder STREQUAL "render")
+    set(layer render)
+  elseif(folder STREQUAL "check")
+    set(layer check)
+  else()
+    set(layer component)
+  endif()
+  set(${out} ${layer} PARENT_SCOPE)
+endfunction()
+
+# What a folder of `layer` may use, in words, for the messages that refuse something.
+set(GLOAM_LAYER_RULE_host "the host uses nothing of ours")
+set(GLOAM_LAYER_RULE_kit "a kit uses only the host and its own folder")
+set(GLOAM_LAYER_RULE_engine "the engine uses only the host and its own folders")
+set(GLOAM_LAYER_RULE_render "the renderer uses only the host, the engine and its own folder")
+set(GLOAM_LAYER_RULE_check "the game check uses only the host, the kits, the engine and its own folder")
+set(GLOAM_LAYER_RULE_component "a component folder uses only the host, the kits and its own folder")
+
+# Sets `out` to TRUE when sources of `folder` may use (include, link) the folder `used`.
+function(gloam_layer_allows folder used out)
+  gloam_layer(${folder} layer)
+  gloam_layer(${used} used_layer)
+  set(ok FALSE)
+  if(used STREQUAL folder)
+    set(ok TRUE)
+  elseif(layer STREQUAL "kit")
+    if(used_layer STREQUAL "host")
+      set(ok TRUE)
+    endif()
+  elseif(layer STREQUAL "engine")
+    if(used_layer MATCHES "^(host|engine)$")
+      set(ok TRUE)
+    endif()
+  elseif(layer STREQUAL "render")
+    if(used_layer MATCHES "^(host|engine)$")
+      set(ok TRUE)
+    endif()
+  elseif(layer STREQUAL "check")
+    if(used_layer MATCHES "^(host|kit|engine)$")
+      set(ok TRUE)
+    endif()
+  elseif(layer STREQUAL "component")
+    if(used_layer MATCHES "^(host|kit)$")
+      set(ok TRUE)
+    endif()
+  endif()
+  set(${out} ${ok} PARENT_SCOPE)
+endfunction()
