@@ -1,4 +1,4 @@
-// Lexicon checks and the CSV round trip for translators.
+// The CSV round trip for translators.
 #include "LexiconTools.h"
 
 #include "engine/Diagnostics.h"
@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <set>
-#include <sstream>
 #include <unistd.h>
 
 namespace gloam {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
 
@@ -72,6 +68,12 @@ int ExportLexicon(const std::string& gameDir, const std::string& name, const std
                   << "' did not load; nothing written\n";
         return 1;
     }
+    // A sheet the import would refuse is no sheet for a translator: say what to mend first.
+    if (const std::string why = talkwork::CsvRoundTripProblem(*loaded.lexicon); !why.empty()) {
+        std::cerr << "gloam lexicon export: " << asset->file << ": " << why
+                  << "; nothing written\n";
+        return 1;
+    }
     std::string error;
     if (!WriteFileAtomically(csvFile, talkwork::LexiconToCsv(*loaded.lexicon), error)) {
         std::cerr << "gloam lexicon export: " << error << "\n";
@@ -82,33 +84,74 @@ int ExportLexicon(const std::string& gameDir, const std::string& name, const std
     return 0;
 }
 
-int ImportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile) {
+int ImportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile,
+                  const talkwork::CsvMergeOptions& options) {
     Game game;
     Diagnostics diag;
     const PlainAsset* asset = LexiconAsset(game, gameDir, name, "import", diag);
     if (!asset) return 1;
+    auto refuse = [](const std::string& why) {
+        std::cerr << "gloam lexicon import: " << why << "; nothing changed\n";
+        return 1;
+    };
     std::string text, why;
-    if (!ReadWholeFile(csvFile, kMaxContentFileBytes, text, why)) {
-        std::cerr << "gloam lexicon import: can't read '" << csvFile << "': " << why << "\n";
-        return 1;
-    }
-    auto table = talkwork::LexiconFromCsv(text);
-    if (!table) {
-        std::cerr << "gloam lexicon import: " << csvFile << ": " << table.error
-                  << "; nothing changed\n";
-        return 1;
-    }
+    if (!ReadWholeFile(csvFile, kMaxContentFileBytes, text, why))
+        return refuse("can't read '" + csvFile + "': " + why);
+    auto sheet = talkwork::LexiconFromCsv(text);
+    if (!sheet) return refuse(csvFile + ": " + sheet.error);
     // Resolve refuses a file outside the game folder, as the engine does.
     auto target = game.Resolve(asset->file, "game.json", "/assets/lexicons/" + name, diag);
-    std::string error;
-    if (!target || !WriteFileAtomically(*target, talkwork::LexiconToText(*table.lexicon), error)) {
-        std::cerr << "gloam lexicon import: "
-                  << (target ? error : "the lexicon's file is not inside the game folder")
-                  << "; nothing changed\n";
-        return 1;
+    if (!target) return refuse("the lexicon's file is not inside the game folder");
+    // The texts already there are merged into, never dropped: a table that does not load is
+    // mended first; a file not written yet starts empty.
+    talkwork::Lexicon table;
+    std::error_code ec;
+    if (fs::exists(*target, ec)) {
+        auto loaded = talkwork::LoadLexiconFile(game.dir(), asset->file);
+        if (!loaded) {
+            for (const auto& p : loaded.problems)
+                std::cerr << "problem: " << p.Text() << "\n";
+            return refuse("'" + asset->file +
+                          "' did not load; mend it (or delete it to start afresh) first");
+        }
+        table = std::move(*loaded.lexicon);
     }
-    std::cout << "gloam lexicon import: " << table.lexicon->fields().size() << " fields in "
-              << table.lexicon->languages().size() << " languages written to " << asset->file
+    auto merged = talkwork::MergeCsvSheet(table, *sheet.lexicon, options);
+    if (!merged) return refuse(merged.error);
+    // What is written must load again, within the size the engine reads.
+    const std::string json = talkwork::LexiconToText(*merged.lexicon);
+    if (json.size() > kMaxContentFileBytes)
+        return refuse("the merged table would be " + std::to_string(json.size()) +
+                      " bytes, more than the " + std::to_string(kMaxContentFileBytes) +
+                      " a lexicon may have");
+    if (auto back = talkwork::ParseLexicon(json, asset->file); !back)
+        return refuse("the merged table would not load: " + back.problems.front().Text());
+    const talkwork::CsvMergeReport& report = merged.report;
+    for (const std::string& a : report.added)
+        std::cout << "  added " << a << "\n";
+    for (const std::string& c : report.changed)
+        std::cout << "  changed " << c << "\n";
+    for (const std::string& r : report.removed)
+        std::cout << "  removed " << r << "\n";
+    for (const std::string& k : report.kept)
+        std::cout << "  kept " << k << "\n";
+    const std::string counts = std::to_string(report.added.size()) + " added, " +
+                               std::to_string(report.changed.size()) + " changed, " +
+                               std::to_string(report.removed.size()) + " removed, " +
+                               std::to_string(report.kept.size()) + " kept";
+    if (!report.Changes()) {
+        std::cout << "gloam lexicon import: " << counts << "; " << asset->file
+                  << " already holds the sheet's texts\n";
+        return 0;
+    }
+    std::string error;
+    if (!WriteFileAtomically(*target, json, error)) return refuse(error);
+    std::cout << "gloam lexicon import: " << counts << "; " << merged.lexicon->fields().size()
+              << " fields in " << merged.lexicon->languages().size() << " languages written to "
+              << asset->file
+              << (report.kept.empty() || options.removeMissing
+                      ? ""
+                      : " (--remove-missing deletes what the sheet lacks)")
               << "\n";
     return 0;
 }

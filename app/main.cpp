@@ -341,14 +341,23 @@ int main(int argc, char** argv) {
     lexicon->add_option("--game", lexiconDir, "the game folder (default: the bundled game)");
     lexicon->require_subcommand(1);
     lexicon->fallthrough(); // --game may also follow the action
+    talkwork::CsvMergeOptions mergeOptions;
     for (const char* action : {"export", "import"}) {
+        const bool import = std::string(action) == "import";
         CLI::App* sub = lexicon->add_subcommand(
-            action, std::string(action) == "export"
-                        ? "write the lexicon NAME as FILE.csv (RFC 4180, UTF-8)"
-                        : "replace the lexicon NAME with FILE.csv; nothing changes if it does "
-                          "not fit");
+            action, import ? "merge FILE.csv into the lexicon NAME: texts matched by field and "
+                             "language code, what the sheet lacks kept; nothing changes if it "
+                             "does not fit"
+                           : "write the lexicon NAME as FILE.csv (RFC 4180, UTF-8)");
         sub->add_option("NAME", lexiconName, "the lexicon's game.json name")->required();
         sub->add_option("FILE", lexiconCsv, "the CSV file")->required();
+        if (import) {
+            sub->add_flag("--remove-missing", mergeOptions.removeMissing,
+                          "delete the fields and languages the sheet lacks, and clear the texts "
+                          "it leaves empty");
+            sub->add_option("--default-language", mergeOptions.defaultLanguage,
+                            "make this language the table's first (default) column");
+        }
         sub->callback([&lexiconAction, action] { lexiconAction = action; });
     }
 
@@ -376,7 +385,8 @@ int main(int argc, char** argv) {
     }
     if (*prefs) return PrefsCommand(prefsPath, prefsAction, prefsKey);
     if (*lexicon)
-        return lexiconAction == "export" ? ExportLexicon(lexiconDir, lexiconName, lexiconCsv)
-                                         : ImportLexicon(lexiconDir, lexiconName, lexiconCsv);
+        return lexiconAction == "export"
+                   ? ExportLexicon(lexiconDir, lexiconName, lexiconCsv)
+                   : ImportLexicon(lexiconDir, lexiconName, lexiconCsv, mergeOptions);
     return 2;
 }

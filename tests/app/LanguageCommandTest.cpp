@@ -126,7 +126,7 @@ TEST(LanguageCommand, ABrokenCsvIsRefusedNamingItsRowAndChangesNothing) {
     const std::pair<const char*, const char*> broken[] = {
         {"Field,en,ru\r\nA,a,а\r\nB,b\r\n", "row 3 (line 3): 2 cells where the header has 3"},
         {"Name,en,ru\r\n", "row 1 (line 1): the first cell is 'Name'"},
-        {"Field,en,en\r\n", "row 1 (line 1): language 'en' is listed twice"},
+        {"Field,en,en\r\n", "row 1, column 3 (line 1): language 'en' is listed twice"},
         {"Field,en,ru\r\nA,\"a,\r\nb\r\n", "row 2 (line 2): a quoted cell is not closed"},
         {"Field,en,ru\r\nA,a \"b\",c\r\n", "row 2 (line 2): a quote inside a cell"},
         {"Field,en,ru\r\nA,a,b\r\nA,c,d\r\n", "row 3 (line 3): field 'A' is given twice"},
@@ -146,10 +146,15 @@ TEST(LanguageCommand, ABrokenCsvIsRefusedNamingItsRowAndChangesNothing) {
                         "Field,en,ru\nA,\"say \"\"hi\"\", then\nleave\",\nB,b,б\n\n");
     Result r = Gloam("lexicon import Menu " + g / "good.csv" + " " + game);
     ASSERT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(ReadText(file),
-              "{\n  \"languages\": [\"en\", \"ru\"],\n  \"fields\": [\n"
-              "    {\"name\": \"A\", \"texts\": [\"say \\\"hi\\\", then\\nleave\", \"\"]},\n"
-              "    {\"name\": \"B\", \"texts\": [\"b\", \"б\"]}\n  ]\n}\n");
+    // The sheet's two fields join the table's, which stay as they were.
+    const std::string merged = ReadText(file);
+    EXPECT_EQ(merged.substr(0, original.rfind("}\n  ]")),
+              original.substr(0, original.rfind("}\n  ]")));
+    EXPECT_NE(
+        merged.find("    {\"name\": \"A\", \"texts\": [\"say \\\"hi\\\", then\\nleave\", \"\"]},\n"
+                    "    {\"name\": \"B\", \"texts\": [\"b\", \"б\"]}\n  ]\n}\n"),
+        std::string::npos)
+        << merged;
     EXPECT_EQ(Gloam("lexicon " + game + " import Nope " + g / "good.csv").code, 1);
 }
 

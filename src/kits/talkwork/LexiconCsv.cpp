@@ -1,7 +1,8 @@
 // Writing and reading the translators' CSV form of a Lexicon.
 #include "kits/talkwork/LexiconCsv.h"
 
-#include <set>
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace gloam::talkwork {
@@ -52,6 +53,27 @@ size_t FirstBadUtf8(std::string_view s) {
         i += n;
     }
     return std::string_view::npos;
+}
+
+// The first control character of a cell as "U+0000"; empty when there is none. A tab and
+// the line breaks a quoted cell may hold are text; C0, DEL and C1 codes are not (a NUL cuts a
+// text short in many programs, and each would be stored as a six-byte escape).
+std::string FirstControl(std::string_view cell) {
+    for (size_t i = 0; i < cell.size(); ++i) {
+        const auto c = static_cast<unsigned char>(cell[i]);
+        unsigned code = 0x100;
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) code = c;
+        if (c == 0xC2 && i + 1 < cell.size()) {
+            const auto next = static_cast<unsigned char>(cell[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) code = next;
+        }
+        if (code < 0x100) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "U+%04X", code);
+            return buf;
+        }
+    }
+    return {};
 }
 
 struct Record {
@@ -165,6 +187,17 @@ CsvImportResult LexiconFromCsv(std::string_view csv) {
            records.back().cells.front().empty())
         records.pop_back();
     if (records.empty()) return fail(1, 1, "the file is empty; the first row is Field,en,...");
+    auto failAt = [&](size_t row, size_t column, size_t at, const std::string& message) {
+        result.error = "row " + std::to_string(row) + ", column " + std::to_string(column) +
+                       " (line " + std::to_string(at) + "): " + message;
+        return result;
+    };
+    for (size_t r = 0; r < records.size(); ++r)
+        for (size_t c = 0; c < records[r].cells.size(); ++c)
+            if (const std::string code = FirstControl(records[r].cells[c]); !code.empty())
+                return failAt(r + 1, c + 1, records[r].line,
+                              "a control character (" + code +
+                                  ") in the cell; delete it (a tab or a line break is fine)");
     const Record& header = records.front();
     if (header.cells.front() != kCsvFieldColumn)
         return fail(1, 1,
@@ -173,10 +206,17 @@ CsvImportResult LexiconFromCsv(std::string_view csv) {
     if (header.cells.size() < 2)
         return fail(1, 1, "no language codes after " + std::string(kCsvFieldColumn));
     std::vector<std::string> languages(header.cells.begin() + 1, header.cells.end());
-    std::set<std::string> seen;
-    for (size_t c = 0; c < languages.size(); ++c)
-        if (!seen.insert(languages[c]).second)
-            return fail(1, 1, "language '" + languages[c] + "' is listed twice");
+    for (size_t c = 0; c < languages.size(); ++c) {
+        if (languages[c].empty())
+            return failAt(1, c + 2, 1,
+                          "the header cell is empty; give the column a language code, or delete "
+                          "the column if it is a stray one");
+        for (size_t before = 0; before < c; ++before)
+            if (languages[before] == languages[c])
+                return failAt(1, c + 2, 1,
+                              "language '" + languages[c] + "' is listed twice (also column " +
+                                  std::to_string(before + 2) + "); keep one column per language");
+    }
     Lexicon lex;
     lex.SetLanguages(languages);
     for (size_t r = 1; r < records.size(); ++r) {
@@ -193,6 +233,121 @@ CsvImportResult LexiconFromCsv(std::string_view csv) {
             return fail(r + 1, rec.line, "field '" + name + "' is given twice");
     }
     result.lexicon = std::move(lex);
+    return result;
+}
+
+std::string CsvRoundTripProblem(const Lexicon& lexicon) {
+    const auto& languages = lexicon.languages();
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (languages[i].empty())
+            return "language " + std::to_string(i) + " has no code (/languages/" +
+                   std::to_string(i) +
+                   "); a sheet's column needs one: give it a code such as \"en\"";
+    const CsvImportResult back = LexiconFromCsv(LexiconToCsv(lexicon));
+    return back ? std::string() : "its sheet would not read back: " + back.error;
+}
+
+namespace {
+
+// A field's texts laid out for `to` from the columns of `from`; "" where it has none.
+std::vector<std::string> Remap(const std::vector<std::string>& texts,
+                               const std::vector<std::string>& from,
+                               const std::vector<std::string>& to) {
+    std::vector<std::string> out(to.size());
+    for (size_t i = 0; i < to.size(); ++i)
+        for (size_t j = 0; j < from.size() && j < texts.size(); ++j)
+            if (from[j] == to[i]) out[i] = texts[j];
+    return out;
+}
+
+bool Listed(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+} // namespace
+
+CsvMergeResult MergeCsvSheet(const Lexicon& table, const Lexicon& sheet,
+                             const CsvMergeOptions& options) {
+    CsvMergeResult result;
+    CsvMergeReport& report = result.report;
+    const std::vector<std::string>& old = table.languages();
+    const std::vector<std::string>& given = sheet.languages();
+
+    // Languages: the table's (those the sheet lacks kept, or removed), then the sheet's new ones.
+    std::vector<std::string> languages;
+    for (const std::string& l : old) {
+        if (Listed(given, l)) {
+            languages.push_back(l);
+        } else if (options.removeMissing) {
+            report.removed.push_back("language '" + l + "'");
+        } else {
+            languages.push_back(l);
+            report.kept.push_back("language '" + l + "' (not in the sheet)");
+        }
+    }
+    for (const std::string& l : given)
+        if (!Listed(old, l)) {
+            languages.push_back(l);
+            report.added.push_back("language '" + l + "'");
+        }
+    if (!options.defaultLanguage.empty()) {
+        auto it = std::find(languages.begin(), languages.end(), options.defaultLanguage);
+        if (it == languages.end()) {
+            result.error =
+                "no column of the table or the sheet is language '" + options.defaultLanguage + "'";
+            return result;
+        }
+        if (it != languages.begin()) {
+            std::rotate(languages.begin(), it, it + 1);
+            report.changed.push_back("default language, now '" + options.defaultLanguage + "'");
+        }
+    }
+    if (languages.empty()) {
+        result.error = "the table would have no language left";
+        return result;
+    }
+
+    Lexicon merged;
+    merged.name = table.name;
+    merged.SetLanguages(languages);
+    for (const Lexicon::Field& field : table.fields()) {
+        const Lexicon::Field* update = sheet.FindField(field.name);
+        if (!update) {
+            if (options.removeMissing) {
+                report.removed.push_back("field '" + field.name + "'");
+                continue;
+            }
+            report.kept.push_back("field '" + field.name + "' (not in the sheet)");
+        }
+        Lexicon::Field out{field.name, Remap(field.texts, old, languages)};
+        if (update) {
+            const std::vector<std::string> texts = Remap(update->texts, given, languages);
+            for (size_t i = 0; i < languages.size(); ++i) {
+                if (!Listed(given, languages[i]) || texts[i] == out.texts[i]) continue;
+                const std::string what = "'" + field.name + "' in " + languages[i];
+                if (!texts[i].empty() || options.removeMissing) {
+                    out.texts[i] = texts[i];
+                    (texts[i].empty() ? report.removed : report.changed).push_back(what);
+                } else {
+                    report.kept.push_back(what + " (empty in the sheet)");
+                }
+            }
+        }
+        // A field nothing touched keeps its texts as they were written.
+        if (!update && languages == old) out.texts = field.texts;
+        merged.AddField(std::move(out));
+    }
+    for (const Lexicon::Field& field : sheet.fields()) {
+        if (table.HasField(field.name)) continue;
+        merged.AddField({field.name, Remap(field.texts, given, languages)});
+        report.added.push_back("field '" + field.name + "'");
+    }
+    // Only a real change of the column order is one: a table without languages takes the
+    // sheet's.
+    if (old.empty())
+        std::erase_if(report.changed,
+                      [](const std::string& s) { return s.starts_with("default"); });
+    result.lexicon = std::move(merged);
     return result;
 }
 
