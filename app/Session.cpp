@@ -23,6 +23,13 @@ Session::Session() {
 Session::~Session() {
     // The scene goes first: its components may still log, trace or write preferences.
     engine_.reset();
+    // The store closes after it, with the engine's log gone: what its last save cannot write
+    // goes to standard error.
+    if (prefs_) {
+        prefs_->SetChangeListener({});
+        prefs_->SetErrorListener([](const std::string& m) { std::cerr << "error: " << m << "\n"; });
+        prefs_.reset();
+    }
 }
 
 bool Session::Open(const RunOptions& o, const char* command,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 
@@ -72,6 +73,22 @@ TEST(FlowCommand, ASecondRunWithTheSamePreferencesContinuesFromTheSavedScene) {
           std::string(R"(["SavedLevelName"]="Level2")"),
           std::string(R"(["Name"]="Escape the house",["State"]="active")")})
         EXPECT_NE(saved.find(part), std::string::npos) << part << "\n" << saved;
+}
+
+// The save a second into Level1 finds the store locked by another process to the end: the
+// run closes the store after the scene, and says what it could not write.
+TEST(FlowCommand, ASaveThatALockKeepsOutToTheEndIsReportedAsLost) {
+    TempDir d;
+    const std::string prefs = d / "prefs.sqlite";
+    ASSERT_EQ(Gloam("run " + kContent + " --quiet --frames 1 --prefs " + prefs).code, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(prefs.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Result run =
+        Gloam("run " + kContent + " --quiet --scene Level1 --seconds 1.5 --prefs " + prefs);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NE(run.out.find("could not be written and are lost"), std::string::npos) << run.out;
 }
 
 TEST(FlowCommand, QuitFromTheMenuEndsTheRunAfterTheFrameAndKeepsTheSlot) {
