@@ -151,6 +151,41 @@ template <class T> bool QueryOne(sqlite3* db, const char* sql, T* out, std::stri
 
 enum class FileState { Fresh, Store, Refused, Unavailable };
 
+// Whether the file's schema is exactly ours: the one table as kCreateSchema makes it and the
+// index of its key, nothing else. Triggers, views and other objects run (or make SQLite run)
+// code of the file's own on every read or write; `found` names the first that is not ours.
+bool SchemaIsOurs(sqlite3* db, std::string* found) {
+    std::string ourTable = kCreateSchema;
+    ourTable.pop_back(); // SQLite keeps the statement without its semicolon
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name", -1, &raw,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        *found = sqlite3_errmsg(db);
+        return false;
+    }
+    bool ours = true;
+    int rows = 0;
+    while (ours && sqlite3_step(raw) == SQLITE_ROW) {
+        ++rows;
+        const std::string type = ColumnText(raw, 0), name = ColumnText(raw, 1);
+        const bool sqlIsNull = sqlite3_column_type(raw, 2) == SQLITE_NULL;
+        const std::string sql = sqlIsNull ? std::string() : ColumnText(raw, 2);
+        const bool table = type == "table" && name == "prefs" && !sqlIsNull && sql == ourTable;
+        const bool index = type == "index" && name == "sqlite_autoindex_prefs_1" && sqlIsNull;
+        if (!table && !index) {
+            *found = "a " + type + " " + Quoted(name);
+            ours = false;
+        }
+    }
+    sqlite3_finalize(raw);
+    if (ours && rows != 2) {
+        *found = "not the table and index of a store";
+        ours = false;
+    }
+    return ours;
+}
+
 // Decides, reading only, whether the open file is empty, one of our stores, something that must
 // be left alone (Refused) or cannot be read now (Unavailable, such as locked); says why in reason.
 FileState Inspect(sqlite3* db, bool checkIntegrity, std::string* reason) {
@@ -178,6 +213,11 @@ FileState Inspect(sqlite3* db, bool checkIntegrity, std::string* reason) {
     }
     if (userVersion != SqlitePrefs::kSchemaVersion) {
         *reason = "has an unknown store version " + std::to_string(userVersion);
+        return FileState::Refused;
+    }
+    if (std::string found; !SchemaIsOurs(db, &found)) {
+        *reason = "is not laid out as a Gloam preference store (it holds " + found +
+                  ", which no Gloam store has)";
         return FileState::Refused;
     }
     if (checkIntegrity) {
@@ -214,6 +254,14 @@ std::string ShellWord(const std::string& text) {
 // privileged process that dropped them is told no too.
 bool MayWrite(const fs::path& path) {
     return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Settings every connection gets before it reads anything: the file's schema may not run
+// functions or change itself behind SQLite's back, whatever it holds.
+void Defend(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_exec(db, "PRAGMA trusted_schema=OFF", nullptr, nullptr, nullptr);
 }
 
 bool Locked(int rc) {
@@ -370,6 +418,7 @@ bool SqlitePrefs::CopyFrom(const std::string& path, std::string* error) {
             *error = ErrorText(db.get(), rc);
             continue;
         }
+        Defend(db.get());
         sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxValueBytes));
         std::string reason;
         const FileState state = Inspect(db.get(), true, &reason);
@@ -427,6 +476,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
     if (rc != SQLITE_OK) return refuse("cannot be opened (" + ErrorText(db.get(), rc) + ")");
+    Defend(db.get());
     // Opening may wait for another process's lock; the frames' writes wait far less (below).
     sqlite3_busy_timeout(db.get(), kCloseWaitMs);
     sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(kMaxValueBytes));

@@ -109,6 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    "INSERT INTO prefs VALUES ('a', 1);");
                      },
                      "another program"},
+        // Our own store with something of another's in it: a trigger that makes every write
+        // run a long query, a view, a table more, our table defined otherwise.
+        UnusableFile{"store_with_a_trigger",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         RunSql(f, "CREATE TRIGGER slow AFTER INSERT ON prefs BEGIN "
+                                   "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                                   "FROM c WHERE x < 100000000) SELECT count(*) FROM c; END;");
+                     },
+                     "trigger \"slow\""},
+        UnusableFile{"store_with_a_view",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         RunSql(f, "CREATE VIEW keys AS SELECT key FROM prefs;");
+                     },
+                     "view \"keys\""},
+        UnusableFile{"store_with_another_table",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         RunSql(f, "CREATE TABLE extra (x);");
+                     },
+                     "table \"extra\""},
+        UnusableFile{"store_whose_table_checks_otherwise",
+                     [](const fs::path& f) {
+                         MakeStore(f);
+                         RunSql(f, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = "
+                                   "'CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value)' "
+                                   "WHERE name = 'prefs';");
+                     },
+                     "table \"prefs\""},
         UnusableFile{"store_from_a_newer_build",
                      [](const fs::path& f) {
                          MakeStore(f);
