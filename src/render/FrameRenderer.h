@@ -2,6 +2,7 @@
 // Used alike by the window, by screenshots and by the benchmarks.
 #pragma once
 
+#include "render/FrameStats.h"
 #include "render/GuiRenderer.h"
 #include "render/Png.h"
 #include "render/RayRecorder.h"
@@ -24,6 +25,8 @@ public:
     void Draw(int width, int height, bool debug, double dt = 1.0 / 60.0,
               const GuiRenderer::Pointer& pointer = {});
     Image Read() const;
+    // Times each pass of the frames drawn from now on (null: none).
+    void SetStats(FrameStats* stats) { stats_ = stats; }
 
     SceneView& view() { return view_; }
     SceneRenderer& scene() { return scene_; }
@@ -35,6 +38,7 @@ private:
     SceneView view_;
     SceneRenderer scene_;
     GuiRenderer gui_;
+    FrameStats* stats_ = nullptr;
 };
 
 } // namespace gloam::render

@@ -3,6 +3,7 @@
 
 #include "host/Gui.h"
 #include "host/World.h"
+#include "render/GlProgram.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -58,7 +59,8 @@ GuiRenderer::GuiRenderer(SDL_Window* window, void* glContext) : window_(window) 
         text_ = small_ = title_ = io.Fonts->AddFontDefault();
     }
     if (window_) ImGui_ImplSDL2_InitForOpenGL(window_, glContext);
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+    if (!ImGui_ImplOpenGL3_Init(CurrentDialect() == GlslDialect::Es ? "#version 300 es"
+                                                                    : "#version 330 core"))
         throw std::runtime_error("Dear ImGui's OpenGL 3 backend couldn't start");
 }
 

@@ -1,17 +1,21 @@
-// Draws a gathered frame with OpenGL 3.3 core: lit shapes, decal and effect quads, trail
-// ribbons and the debug overlay, into a framebuffer of the screen's size that a window
-// shows or a screenshot reads back.
+// Draws a gathered frame with OpenGL 3.3 core (or OpenGL ES 3.0): lit shapes drawn instanced,
+// decal and effect quads, trail ribbons and the debug overlay, into a framebuffer of the
+// screen's size that a window shows or a screenshot reads back.
 #pragma once
 
+#include "render/Culling.h"
+#include "render/FrameTarget.h"
+#include "render/LitPrograms.h"
+#include "render/Meshes.h"
 #include "render/SceneView.h"
 #include "render/ShadowMaps.h"
 
 #include <cstdint>
-#include <map>
-#include <string>
 #include <vector>
 
 namespace gloam::render {
+
+class FrameStats;
 
 class SceneRenderer {
 public:
@@ -21,52 +25,55 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Sizes the target (and its multisampled twin) and binds it for drawing.
-    void BeginFrame(int width, int height, int msaaSamples);
-    void DrawScene(const SceneView& view, bool debug);
+    void BeginFrame(int width, int height, int msaaSamples) {
+        target_.Begin(width, height, msaaSamples);
+    }
+    // The scene's passes; with `stats`, each pass is timed there.
+    void DrawScene(const SceneView& view, bool debug, FrameStats* stats = nullptr);
     // Resolves multisampling; afterwards the GUI draws on the resolved target.
-    void EndScene();
+    void EndScene() { target_.Resolve(); }
     // The finished frame: copied to the window's framebuffer, or read back (rows top first,
     // RGBA).
-    void BlitToWindow(int windowWidth, int windowHeight);
-    std::vector<uint8_t> ReadPixels() const;
-    int width() const { return width_; }
+    void BlitToWindow(int windowWidth, int windowHeight) {
+        target_.BlitToWindow(windowWidth, windowHeight);
+    }
+    std::vector<uint8_t> ReadPixels() const { return target_.ReadPixels(); }
+    int width() const { return target_.width(); }
+    int height() const { return target_.height(); }
     ShadowMaps& shadows() { return shadows_; }
-    int height() const { return height_; }
+
+    // The depth of the visible shapes is laid down first, so the lit program runs once per
+    // pixel however many shapes overlap there.
+    bool depthPrePass = true;
 
 private:
-    struct Mesh {
-        unsigned vao = 0, vbo = 0, ebo = 0;
-        int count = 0;
-    };
-    struct Target {
-        unsigned fbo = 0, color = 0, depth = 0;
-        int samples = 0;
-    };
-    Mesh Upload(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
-    const Mesh& CapsuleMesh(float radius, float height);
-    void MakeTarget(Target& t, int samples);
-    void FreeTarget(Target& t);
-    void DrawShapes(const SceneView& view, const std::vector<ShapeItem>& items, bool wire);
+    // The frame's lights: the chosen ones, with their shadows and the lit programs' uniforms.
+    void SetUpLights(const SceneView& view, const std::vector<int>& chosen,
+                     const std::vector<LightShadow>& shadows);
+    // The arrangement of the lights whose bits `mask` holds (bit i: chosen light i).
+    std::vector<LitLight> Arrangement(uint32_t mask) const;
+    uint32_t LightMask(const SceneView& view, const Sphere& bounds) const;
+    void DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
+                    const Frustum& frustum);
     void DrawQuads(const SceneView& view);
     void DrawRibbons(const SceneView& view);
+    void DrawDebug(const SceneView& view);
     void DrawLines(const SceneView& view);
     void UseFlat(const SceneView& view, const std::vector<float>& vertices);
-    void DrawMesh(const ShapeItem& s);
-    std::vector<int> ChooseLights(const SceneView& view) const;
-    // Binds the lit program for these lights (one entry per drawn light) with the frame's
-    // camera, ambient and fog.
-    void UseLit(const SceneView& view, const std::vector<LightShadow>& lights, bool soft);
-    void SetLights(const SceneView& view, const std::vector<int>& chosen,
-                   const std::vector<LightShadow>& shadows);
 
-    std::map<std::string, unsigned> litPrograms_;
-    unsigned litProgram_ = 0, flatProgram_ = 0;
-    Mesh box_, sphere_, quad_;
-    std::map<std::pair<int, int>, Mesh> capsules_;
-    unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
+    Meshes meshes_;
+    LitPrograms lit_;
     ShadowMaps shadows_;
-    Target resolved_, multisampled_;
-    int width_ = 0, height_ = 0, samples_ = 0;
+    FrameTarget target_;
+    Batches batches_;
+    unsigned flatProgram_ = 0, depthProgram_ = 0;
+    int flatViewProj_ = -1, depthViewProj_ = -1;
+    unsigned dynamicVao_ = 0, dynamicVbo_ = 0;
+    // This frame's lights and what the lit programs read of them.
+    std::vector<int> chosen_;
+    std::vector<LitLight> lights_;
+    LitFrame frame_;
+    bool soft_ = false;
 };
 
 } // namespace gloam::render

@@ -181,6 +181,7 @@ void SceneView::GatherObject(GameObject& obj, const GameObject* viewer, bool deb
             continue;
         }
         s.model = m;
+        s.id = col;
         if (debug) wireframes.push_back(s);
         // The viewer's own body is not drawn, nor are trigger volumes nobody gave a look.
         if (own || (s.trigger && !hasRenderer)) continue;
@@ -203,6 +204,7 @@ void SceneView::GatherObject(GameObject& obj, const GameObject* viewer, bool deb
         li.intensity = l->intensity();
         li.range = l->range;
         li.spotAngle = l->spotAngle;
+        li.id = l;
         lights.push_back(li);
     }
     if (quality.effects)

@@ -35,6 +35,7 @@ struct ShapeItem {
     Material material;
     bool trigger = false;
     bool dynamic = false;
+    const void* id = nullptr; // the collider: the same shape from frame to frame
 };
 
 // A flat square of side 1 in its local XY plane facing +Z (decals), or always facing the
@@ -63,7 +64,8 @@ struct LightItem {
     Vec3 color{1};
     float intensity = 1;
     float range = 10;
-    float spotAngle = 30; // degrees, full cone
+    float spotAngle = 30;     // degrees, full cone
+    const void* id = nullptr; // the light component
 };
 
 struct ViewCamera {
