@@ -12,6 +12,8 @@ namespace {
 
 class Ticker : public Behaviour {
     GLOAM_COMPONENT(Ticker)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     int value = 0;
     void Update() override { ++value; }
@@ -30,9 +32,11 @@ constexpr int kObjects = 10000;
 
 void BM_WorldUpdatePass(benchmark::State& state) {
     World w;
-    for (int i = 0; i < kObjects; ++i) w.CreateObject("o" + std::to_string(i)).AddComponent<Ticker>();
+    for (int i = 0; i < kObjects; ++i)
+        w.CreateObject("o" + std::to_string(i)).AddComponent<Ticker>();
     w.RunStartAndUpdate(); // starts everyone
-    for (auto _ : state) w.RunStartAndUpdate();
+    for (auto _ : state)
+        w.RunStartAndUpdate();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_WorldUpdatePass);
@@ -40,9 +44,11 @@ BENCHMARK(BM_WorldUpdatePass);
 void BM_PlainLoopSameComponents(benchmark::State& state) {
     World w;
     std::vector<Component*> list;
-    for (int i = 0; i < kObjects; ++i) list.push_back(&w.CreateObject("o" + std::to_string(i)).AddComponent<Ticker>());
+    for (int i = 0; i < kObjects; ++i)
+        list.push_back(&w.CreateObject("o" + std::to_string(i)).AddComponent<Ticker>());
     for (auto _ : state) {
-        for (Component* c : list) c->Update();
+        for (Component* c : list)
+            c->Update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
@@ -57,7 +63,8 @@ void BM_PlainVirtualLoopPacked(benchmark::State& state) {
         list.push_back(owned.back().get());
     }
     for (auto _ : state) {
-        for (PlainBase* p : list) p->Update();
+        for (PlainBase* p : list)
+            p->Update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);

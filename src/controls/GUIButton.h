@@ -9,6 +9,8 @@ namespace gloam {
 
 class GUIButton : public Behaviour {
     GLOAM_COMPONENT(GUIButton)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     ButtonName buttonName = "Fire1";
     bool pairedWithInputManager = false; // also press the engine's button of the same name

@@ -13,6 +13,8 @@ namespace gloam {
 
 class SwitchScene : public Behaviour {
     GLOAM_COMPONENT(SwitchScene)
+    static constexpr FramePass kPasses = FramePass::OnGUI;
+
 public:
     struct Entry {
         SceneName scene; // compared exactly with the loaded scene's name

@@ -13,6 +13,8 @@ namespace gloam {
 
 class AnimationDoorScript : public Interactable {
     GLOAM_COMPONENT(AnimationDoorScript)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     // Room in ListEnemy; a door with more enemy groups is a scene error.
     static constexpr size_t kEnemySlots = 1000;

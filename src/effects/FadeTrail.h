@@ -9,6 +9,8 @@ namespace gloam {
 
 class FadeTrail : public Behaviour {
     GLOAM_COMPONENT(FadeTrail)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     float fadeInTime = 0.1f; // seconds of game time; raised to 0.01 at start when smaller
     float stayTime = 1;      // fully opaque after the fade-in

@@ -7,6 +7,8 @@ namespace gloam {
 
 class Move : public Behaviour {
     GLOAM_COMPONENT(Move)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     Vec3 speed{0}; // scene units per second of game time, own axes
 

@@ -8,6 +8,8 @@ namespace gloam {
 
 class Sparks : public Behaviour {
     GLOAM_COMPONENT(Sparks)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     float LifeTime = 5.1f; // seconds of game time
 

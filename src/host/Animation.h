@@ -11,6 +11,8 @@ namespace gloam {
 
 class Animation : public Behaviour {
     GLOAM_COMPONENT(Animation)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     const AnimationClip* clip = nullptr; // the default clip
     std::vector<const AnimationClip*> clips;

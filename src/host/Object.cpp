@@ -280,6 +280,16 @@ void Component::SetEnabled(bool on) {
     if (awoken_ && !removed_) world().SetLive(*this, on && owner_->activeInHierarchy());
 }
 
+void Component::SetPass(FramePass pass, bool on) {
+    for (FramePass p : {FramePass::Update, FramePass::FixedUpdate, FramePass::OnGUI}) {
+        if (!HasPass(pass, p)) continue;
+        const auto bits = static_cast<uint8_t>(passes_);
+        passes_ = static_cast<FramePass>(on ? bits | static_cast<uint8_t>(p)
+                                            : bits & ~static_cast<uint8_t>(p));
+        if (on && owner_) world().JoinPass(*this, p);
+    }
+}
+
 World& Component::world() const {
     return owner_->world();
 }

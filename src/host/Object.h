@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace gloam {
@@ -103,7 +104,26 @@ private:
     bool queued_ = false;
 };
 
-// Declares the registry name of a component class.
+// The frame passes a component class takes part in. The world calls a component's Update,
+// FixedUpdate and OnGUI only in the passes its class declares, e.g.
+//     static constexpr FramePass kPasses = FramePass::Update | FramePass::OnGUI;
+// (a derived class inherits its base's declaration); Component::SetPass switches one pass of
+// one component at run time.
+enum class FramePass : uint8_t { None = 0, Update = 1, FixedUpdate = 2, OnGUI = 4 };
+constexpr FramePass operator|(FramePass a, FramePass b) {
+    return static_cast<FramePass>(static_cast<uint8_t>(a) | static_cast<uint8_t>(b));
+}
+constexpr bool HasPass(FramePass set, FramePass pass) {
+    return (static_cast<uint8_t>(set) & static_cast<uint8_t>(pass)) != 0;
+}
+// Whether a class whose hook has the member-pointer type `Hook` declares its pass: a hook still
+// Component's own needs none.
+template <class Hook> constexpr bool DeclaresPassOf(FramePass declared, FramePass pass) {
+    return std::is_same_v<Hook, void (Component::*)()> || HasPass(declared, pass);
+}
+
+// Declares the registry name of a component class, and checks that every frame hook it
+// overrides has its pass declared.
 #define GLOAM_COMPONENT(Name)                                                                      \
 public:                                                                                            \
     static const char* StaticTypeName() {                                                          \
@@ -111,6 +131,21 @@ public:                                                                         
     }                                                                                              \
     const char* TypeName() const override {                                                        \
         return #Name;                                                                              \
+    }                                                                                              \
+    ::gloam::FramePass DeclaredPasses() const override {                                           \
+        static_assert(::gloam::DeclaresPassOf<decltype(&Name::Update)>(                            \
+                          Name::kPasses, ::gloam::FramePass::Update),                              \
+                      #Name " overrides Update: declare its passes, "                              \
+                            "static constexpr FramePass kPasses = FramePass::Update;");            \
+        static_assert(::gloam::DeclaresPassOf<decltype(&Name::FixedUpdate)>(                       \
+                          Name::kPasses, ::gloam::FramePass::FixedUpdate),                         \
+                      #Name " overrides FixedUpdate: declare its passes, "                         \
+                            "static constexpr FramePass kPasses = FramePass::FixedUpdate;");       \
+        static_assert(::gloam::DeclaresPassOf<decltype(&Name::OnGUI)>(Name::kPasses,               \
+                                                                      ::gloam::FramePass::OnGUI),  \
+                      #Name " overrides OnGUI: declare its passes, "                               \
+                            "static constexpr FramePass kPasses = FramePass::OnGUI;");             \
+        return Name::kPasses;                                                                      \
     }
 
 class Component {
@@ -118,6 +153,9 @@ public:
     virtual ~Component() = default;
     static const char* StaticTypeName() { return "Component"; }
     virtual const char* TypeName() const = 0;
+    // The frame passes of this class (see FramePass); none unless the class declares them.
+    static constexpr FramePass kPasses = FramePass::None;
+    virtual FramePass DeclaredPasses() const = 0;
 
     // Settings under their scene-file names, with defaults as member initialisers.
     virtual void Visit(SettingsVisitor&) {}
@@ -130,12 +168,13 @@ public:
 
     // Lifecycle, called by the world. Awake at creation; OnEnable when the component becomes
     // enabled on an active object; Start just before its first Update; Update each frame;
-    // FixedUpdate each physics step; OnDisable and OnDestroy on the way out.
+    // FixedUpdate each physics step (those two only in the passes the class declares);
+    // OnDisable and OnDestroy on the way out. The base hooks do nothing.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() { wantsUpdate_ = false; }
-    virtual void FixedUpdate() { wantsFixedUpdate_ = false; }
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     // During the physics step, for triggers on this object (or its body's colliders).
@@ -143,8 +182,8 @@ public:
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnCollisionEnter(const Collision&) {}
-    // Immediate-mode GUI passes, possibly several per frame.
-    virtual void OnGUI() { wantsGUI_ = false; }
+    // Immediate-mode GUI passes, possibly several per frame (for classes declaring OnGUI).
+    virtual void OnGUI() {}
     // The pointer pressed on, or dragged over, this object's collider.
     virtual void OnMouseDown() {}
     virtual void OnMouseDrag() {}
@@ -154,6 +193,10 @@ public:
     bool isActiveAndEnabled() const { return live_; }
     // Whether Start has run (the component has lived through a frame).
     bool started() const { return started_; }
+    // Takes this component into one frame pass or out of it from the next pass on (a class
+    // that only needs Update while something moves); it starts in its class's passes.
+    void SetPass(FramePass pass, bool on);
+    bool InPass(FramePass pass) const { return HasPass(passes_, pass); }
 
     GameObject& gameObject() const { return *owner_; }
     Transform& transform() const;
@@ -180,14 +223,13 @@ private:
     bool live_ = false; // enabled and on an active object
     bool awoken_ = false;
     bool started_ = false;
-    bool removed_ = false; // queued for removal at the end of the frame
-    size_t index_ = 0;     // in the world's list of components
-    uint32_t kind_ = 0;    // the world's list of components of its class
-    size_t kindSlot_ = 0;  // and its place there
-    bool queued_ = false;  // in the world's list of removals at the end of the frame
-    bool wantsUpdate_ = true;
-    bool wantsFixedUpdate_ = true;
-    bool wantsGUI_ = true;
+    bool removed_ = false;               // queued for removal at the end of the frame
+    size_t index_ = 0;                   // in the world's list of components
+    uint32_t kind_ = 0;                  // the world's list of components of its class
+    size_t kindSlot_ = 0;                // and its place there
+    bool queued_ = false;                // in the world's list of removals at the end of the frame
+    FramePass passes_ = FramePass::None; // the passes it takes part in now
+    FramePass listed_ = FramePass::None; // the pass lists that hold it
     std::vector<uint32_t> steps_;
 };
 

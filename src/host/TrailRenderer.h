@@ -13,6 +13,8 @@ namespace gloam {
 
 class TrailRenderer : public Renderer {
     GLOAM_COMPONENT(TrailRenderer)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     float time = 5;                 // seconds a point stays
     float startWidth = 1;           // at the newest point

@@ -141,9 +141,11 @@ void World::EndLoad() {
 void World::Register(Component& c) {
     c.index_ = components_.size();
     components_.push_back(&c);
-    updating_.push_back(&c);
-    fixedUpdating_.push_back(&c);
-    drawing_.push_back(&c);
+    // The newest component comes last in creation order: it joins its lists at the end.
+    c.passes_ = c.DeclaredPasses();
+    c.listed_ = c.passes_;
+    for (PassList* list : {&updating_, &fixedUpdating_, &drawing_})
+        if (c.InPass(list->pass)) list->items.push_back(&c);
     const auto [kind, fresh] =
         kindIndex_.try_emplace(std::type_index(typeid(c)), static_cast<uint32_t>(kinds_.size()));
     if (fresh) kinds_.push_back(std::make_unique<KindList>());
@@ -280,8 +282,10 @@ void World::FreeRemoved() {
     std::erase_if(pendingRemoval_, [](GameObject* o) { return o->removed_; });
     std::erase_if(pendingComponentRemoval_, [](Component* c) { return c->removed_; });
     std::erase_if(loadBatch_, [](GameObject* o) { return o->removed_; });
-    for (auto* list : {&updating_, &fixedUpdating_, &drawing_})
-        std::erase_if(*list, [](Component* c) { return c->removed_; });
+    for (PassList* list : {&updating_, &fixedUpdating_, &drawing_}) {
+        std::erase_if(list->items, [](Component* c) { return c->removed_; });
+        std::erase_if(list->joining, [](Component* c) { return c->removed_; });
+    }
     graveyard_.clear();
     removedComponents_.clear();
 }
@@ -495,28 +499,58 @@ void World::BeginFrame(double realDeltaTime) {
         Guard(comp, label, [] { throw; });                                                         \
     }
 
-// Drops the components that want the pass no more (removed ones among them: they stay
-// allocated until FreeRemoved, so their flags can be read here).
-static void Prune(std::vector<Component*>& list, bool (*wants)(const Component&)) {
-    std::erase_if(list, [&](Component* c) { return !wants(*c); });
+World::PassList& World::PassListOf(FramePass pass) {
+    return pass == FramePass::Update        ? updating_
+           : pass == FramePass::FixedUpdate ? fixedUpdating_
+                                            : drawing_;
+}
+
+void World::JoinPass(Component& c, FramePass pass) {
+    if (c.removed_ || HasPass(c.listed_, pass)) return;
+    c.listed_ = c.listed_ | pass;
+    PassListOf(pass).joining.push_back(&c);
+}
+
+size_t World::OpenPass(PassList& list) {
+    if (!list.joining.empty()) {
+        std::erase_if(list.joining, [](Component* c) { return c->removed_; });
+        std::sort(list.joining.begin(), list.joining.end(),
+                  [](const Component* a, const Component* b) { return a->index_ < b->index_; });
+        const size_t mid = list.items.size();
+        list.items.insert(list.items.end(), list.joining.begin(), list.joining.end());
+        list.joining.clear();
+        std::inplace_merge(
+            list.items.begin(), list.items.begin() + static_cast<std::ptrdiff_t>(mid),
+            list.items.end(),
+            [](const Component* a, const Component* b) { return a->index_ < b->index_; });
+    }
+    return list.items.size();
+}
+
+// Drops the components out of the pass (removed ones among them: they stay allocated until
+// FreeRemoved, so their flags can be read here).
+void World::Prune(PassList& list) {
+    std::erase_if(list.items, [&list](Component* c) {
+        if (!c->removed_ && c->InPass(list.pass)) return false;
+        c->listed_ = static_cast<FramePass>(static_cast<uint8_t>(c->listed_) &
+                                            ~static_cast<uint8_t>(list.pass));
+        return true;
+    });
 }
 
 void World::RunFixedUpdate() {
-    const size_t n = fixedUpdating_.size();
+    const size_t n = OpenPass(fixedUpdating_);
     bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = fixedUpdating_[i];
-        if (c->removed_ || !c->wantsFixedUpdate_) {
+        Component* c = fixedUpdating_.items[i];
+        if (c->removed_ || !c->InPass(FramePass::FixedUpdate)) {
             prune = true;
             continue;
         }
         if (!c->live_ || !c->started_) continue;
         GLOAM_GUARDED(c, "FixedUpdate", c->FixedUpdate());
-        prune = prune || !c->wantsFixedUpdate_;
     }
-    if (prune)
-        Prune(fixedUpdating_,
-              [](const Component& c) { return !c.removed_ && c.wantsFixedUpdate_; });
+    if (prune) Prune(fixedUpdating_);
 }
 
 void World::RunStart() {
@@ -535,19 +569,18 @@ void World::RunStart() {
 
 void World::RunStartAndUpdate() {
     RunStart();
-    const size_t n = updating_.size();
+    const size_t n = OpenPass(updating_);
     bool prune = false;
     for (size_t i = 0; i < n; ++i) {
-        Component* c = updating_[i];
-        if (c->removed_ || !c->wantsUpdate_) {
+        Component* c = updating_.items[i];
+        if (c->removed_ || !c->InPass(FramePass::Update)) {
             prune = true;
             continue;
         }
         if (!c->live_ || !c->started_) continue;
         GLOAM_GUARDED(c, "Update", c->Update());
-        prune = prune || !c->wantsUpdate_;
     }
-    if (prune) Prune(updating_, [](const Component& c) { return !c.removed_ && c.wantsUpdate_; });
+    if (prune) Prune(updating_);
 }
 
 void World::RunPointerEvents() {
@@ -581,21 +614,22 @@ void World::RunPointerEvents() {
 
 void World::RunGUI() {
     std::vector<Ref<Component>> owners;
-    for (Component* c : drawing_)
-        if (!c->removed_ && c->live_ && c->started_ && c->wantsGUI_) owners.emplace_back(c);
-    struct PruneAfter {
-        std::vector<Component*>& list;
-        ~PruneAfter() {
-            Prune(list, [](const Component& c) { return !c.removed_ && c.wantsGUI_; });
-        }
-    } pruneAfter{drawing_};
+    OpenPass(drawing_);
+    bool prune = false;
+    for (Component* c : drawing_.items) {
+        if (c->removed_ || !c->InPass(FramePass::OnGUI))
+            prune = true;
+        else if (c->live_ && c->started_)
+            owners.emplace_back(c);
+    }
+    if (prune) Prune(drawing_);
     const bool pictures = !FindAll<GUITexture>().empty();
     if (owners.empty() && !pictures && gui_->drawList().commands.empty()) return;
     auto pass = [&](const GuiEvent& e) {
         gui_->BeginPass(e);
         for (auto& r : owners) {
             Component* c = r.Get();
-            if (!c || !c->live_ || !c->wantsGUI_) continue;
+            if (!c || !c->live_ || !c->InPass(FramePass::OnGUI)) continue;
             gui_->BeginOwner(*c);
             GLOAM_GUARDED(c, "OnGUI", c->OnGUI());
             gui_->EndOwner();

@@ -213,9 +213,22 @@ private:
     std::vector<std::unique_ptr<Component>> removedComponents_;
     std::vector<std::unique_ptr<GameObject>> objects_; // owning, in creation order
     std::vector<Component*> components_;               // in creation order; nulls once removed
-    // Components that may still want a pass, in creation order: one whose base hook ran (so
-    // wants that pass no more) or that was removed leaves the list after the pass.
-    std::vector<Component*> updating_, fixedUpdating_, drawing_;
+    // The components taking part in one frame pass, in creation order. One taken out of the
+    // pass (SetPass) or removed leaves the list after a pass; one taken in waits in `joining`
+    // until the next pass begins, so no pass sees its list change under it.
+    struct PassList {
+        FramePass pass;
+        std::vector<Component*> items;
+        std::vector<Component*> joining;
+    };
+    PassList& PassListOf(FramePass pass);
+    void JoinPass(Component& c, FramePass pass);
+    // Brings the joining components in at their places; answers the list's length.
+    size_t OpenPass(PassList& list);
+    void Prune(PassList& list);
+    PassList updating_{FramePass::Update, {}, {}};
+    PassList fixedUpdating_{FramePass::FixedUpdate, {}, {}};
+    PassList drawing_{FramePass::OnGUI, {}, {}};
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingRemoval_;
     std::vector<Component*> pendingComponentRemoval_;

@@ -14,6 +14,8 @@ namespace {
 // Writes each lifecycle call it receives (the first of each kind) into the world's log.
 class OrderRecorder : public Behaviour {
     GLOAM_COMPONENT(OrderRecorder)
+    static constexpr FramePass kPasses = FramePass::FixedUpdate;
+
 public:
     void Awake() override { Note("Awake"); }
     void OnEnable() override { Note("OnEnable"); }

@@ -11,6 +11,8 @@ namespace {
 
 class Panel : public Behaviour {
     GLOAM_COMPONENT(Panel)
+    static constexpr FramePass kPasses = FramePass::OnGUI;
+
 public:
     std::function<void(Gui&)> draw;
     std::vector<GuiEventType> passes;

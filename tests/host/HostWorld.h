@@ -26,6 +26,8 @@ inline void StepWorld(World& w, int frames = 1, double dt = 0.1) {
 // Records its lifecycle calls as "<name>.<Callback>".
 class Recorder : public Behaviour {
     GLOAM_COMPONENT(Recorder)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     std::vector<std::string>* timeline = nullptr;
     std::string label;

@@ -11,6 +11,8 @@ namespace gloam {
 
 class DecalManager : public Behaviour {
     GLOAM_COMPONENT(DecalManager)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     uint32_t maxDecals = 64; // marks kept at full strength
     float fadeTime = 1;      // seconds of game time a surplus mark takes to fade out

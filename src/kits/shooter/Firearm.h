@@ -13,6 +13,8 @@ class ObjectPool;
 
 class Firearm : public Behaviour {
     GLOAM_COMPONENT(Firearm)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     const Template* bulletTemplate = nullptr;
     Ref<Transform> muzzle; // where bullets start; none: this object

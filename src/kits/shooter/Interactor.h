@@ -14,6 +14,8 @@ class PlayerEventHandler;
 
 class Interactor : public Behaviour {
     GLOAM_COMPONENT(Interactor)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     // Reach for interactables whose own interaction distance is 0.
     float reach = 2.5f;

@@ -15,6 +15,8 @@ std::span<const char* const> EnumNames(ConversationTriggerEvent);
 
 class ConversationTrigger : public Behaviour {
     GLOAM_COMPONENT(ConversationTrigger)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     std::string conversation; // its title in the database
     ConversationTriggerEvent trigger = ConversationTriggerEvent::OnUse;

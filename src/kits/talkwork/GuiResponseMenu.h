@@ -7,6 +7,8 @@ namespace gloam::talkwork {
 
 class GuiResponseMenu : public ResponseMenu {
     GLOAM_COMPONENT(GuiResponseMenu)
+    static constexpr FramePass kPasses = FramePass::OnGUI;
+
 public:
     Vec2 position{660, 420};
     Vec2 buttonSize{560, 48};

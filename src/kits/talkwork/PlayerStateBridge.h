@@ -11,6 +11,8 @@ namespace gloam::talkwork {
 
 class PlayerStateBridge : public Behaviour {
     GLOAM_COMPONENT(PlayerStateBridge)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     std::string playerTag = "Player";
     std::string variableName = "Player"; // the player's record (see PersistentPlayerData)

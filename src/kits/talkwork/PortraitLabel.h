@@ -7,6 +7,8 @@ namespace gloam::talkwork {
 
 class PortraitLabel : public Behaviour {
     GLOAM_COMPONENT(PortraitLabel)
+    static constexpr FramePass kPasses = FramePass::OnGUI;
+
 public:
     const Asset* image = nullptr; // texture; none shows nothing
     Vec2 position{20, 460};

@@ -11,6 +11,8 @@ namespace gloam::talkwork {
 
 class QuestTrackerList : public Behaviour {
     GLOAM_COMPONENT(QuestTrackerList)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     Ref<Transform> container; // the list's container on the canvas
 

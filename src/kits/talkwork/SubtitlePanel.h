@@ -10,6 +10,8 @@ namespace gloam::talkwork {
 
 class SubtitlePanel : public Behaviour {
     GLOAM_COMPONENT(SubtitlePanel)
+    static constexpr FramePass kPasses = FramePass::OnGUI;
+
 public:
     // Where the panel is drawn, in GUI pixels from the top left.
     Vec2 position{20, 560};

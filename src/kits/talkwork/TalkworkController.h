@@ -66,6 +66,8 @@ struct Response;
 
 class TalkworkController : public Behaviour, public ConversationInput {
     GLOAM_COMPONENT(TalkworkController)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     TalkworkController();
     ~TalkworkController() override;

@@ -33,6 +33,8 @@ std::span<const char* const> EnumNames(TavexCompare);
 
 class TavexMachine : public TavexBehaviour {
     GLOAM_COMPONENT(TavexMachine)
+    static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     struct Variable {
         std::string name;
