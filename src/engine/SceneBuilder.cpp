@@ -15,6 +15,123 @@ static const std::set<std::string> kObjectKeys = {"name",     "tag",      "layer
                                                   "position", "rotation", "scale", "components",
                                                   "children", "template"};
 
+// One entry's expansion: its objects and how deep templates nest in it, with the template
+// that brings the most objects and the one that nests deepest, to name the chain.
+struct SceneBuilder::Expansion {
+    std::uint64_t objects = 0;
+    int nesting = 0;
+    const Template* largest = nullptr;
+    const Template* deepest = nullptr;
+};
+
+SceneBuilder::Expansion SceneBuilder::Expand(const json& entry,
+                                             std::vector<const Template*>& stack) {
+    Expansion out;
+    if (!entry.is_object()) return out;
+    const auto add = [&out](const Expansion& part) {
+        out.objects = std::min(out.objects + part.objects, kMaxObjects + 1);
+        if (part.nesting > out.nesting) {
+            out.nesting = part.nesting;
+            out.deepest = part.deepest;
+        }
+    };
+    const Template* t = nullptr;
+    if (auto it = entry.find("template"); it != entry.end() && it->is_string())
+        t = assets_.Get<Template>(it->get<std::string>());
+    if (t && t->root && std::find(stack.begin(), stack.end(), t) == stack.end()) {
+        // A template's own tree expands alike wherever it is used: worked out once.
+        auto known = expansions_.find(t);
+        if (known == expansions_.end()) {
+            stack.push_back(t);
+            const Expansion inside = Expand(*t->root, stack);
+            stack.pop_back();
+            known = expansions_.emplace(t, std::make_pair(inside.objects, inside.nesting)).first;
+        }
+        out.objects = known->second.first;
+        out.nesting = known->second.second + 1;
+        out.largest = out.deepest = t;
+    } else {
+        out.objects = 1;
+    }
+    std::uint64_t largest = 0;
+    if (auto it = entry.find("children"); it != entry.end() && it->is_array()) {
+        for (const json& child : *it) {
+            const Expansion part = Expand(child, stack);
+            add(part);
+            if (t == nullptr && part.largest && part.objects > largest) {
+                largest = part.objects;
+                out.largest = part.largest;
+            }
+        }
+    }
+    return out;
+}
+
+bool SceneBuilder::WithinLimits(const json& objects, bool isList, const std::string& file,
+                                const std::string& path, Diagnostics& diag) {
+    expansions_.clear();
+    std::vector<const Template*> stack;
+    Expansion all;
+    const json single = json::array({objects});
+    const json& entries = isList ? objects : single;
+    if (!entries.is_array()) return true;
+    std::uint64_t largest = 0;
+    for (const json& entry : entries) {
+        const Expansion part = Expand(entry, stack);
+        all.objects = std::min(all.objects + part.objects, kMaxObjects + 1);
+        if (part.largest && part.objects > largest) {
+            largest = part.objects;
+            all.largest = part.largest;
+        }
+        if (part.nesting > all.nesting) {
+            all.nesting = part.nesting;
+            all.deepest = part.deepest;
+        }
+    }
+    // The chain of templates from `t` down, following the template each one nests most of.
+    const auto chain = [this](const Template* t, bool deepest) {
+        std::string text;
+        std::vector<const Template*> seen;
+        while (t && t->root && std::find(seen.begin(), seen.end(), t) == seen.end()) {
+            seen.push_back(t);
+            text += (text.empty() ? "\"" : " > \"") + t->name + "\"";
+            std::vector<const Template*> inside{t};
+            const Template* next = nullptr;
+            std::uint64_t most = 0;
+            int nesting = -1;
+            if (auto it = t->root->find("children"); it != t->root->end() && it->is_array()) {
+                for (const json& child : *it) {
+                    const Expansion part = Expand(child, inside);
+                    const Template* pick = deepest ? part.deepest : part.largest;
+                    if (pick && (deepest ? part.nesting > nesting : part.objects > most)) {
+                        next = pick;
+                        most = part.objects;
+                        nesting = part.nesting;
+                    }
+                }
+            }
+            t = next;
+        }
+        return text;
+    };
+    if (all.nesting > kMaxTemplateNesting) {
+        diag.Add(file, path,
+                 "templates nest more than " + std::to_string(kMaxTemplateNesting) +
+                     " deep: " + chain(all.deepest, true) +
+                     "; flatten the chain (a template may hold at most " +
+                     std::to_string(kMaxTemplateNesting - 1) + " levels of others)");
+        return false;
+    }
+    if (all.objects > kMaxObjects) {
+        diag.Add(file, path,
+                 "expands to more than " + std::to_string(kMaxObjects) +
+                     " objects through the templates " + chain(all.largest, false) +
+                     "; use fewer instances of them or split the scene");
+        return false;
+    }
+    return true;
+}
+
 std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::string& file,
                                              const std::string& path, Diagnostics& diag,
                                              Transform* parent, bool awaken) {
@@ -23,16 +140,23 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
         diag.Add(file, path, "expected a list of objects");
         return roots;
     }
+    if (!WithinLimits(objects, true, file, path, diag)) return roots;
     const size_t before = diag.Count();
     world_.BeginLoad();
     pending_.clear();
     built_.clear();
     entries_.clear();
     loaded_.clear();
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (GameObject* o =
-                BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
-            roots.push_back(o);
+    try {
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (GameObject* o =
+                    BuildObject(objects[i], file, path + "/" + std::to_string(i), parent, diag, 0))
+                roots.push_back(o);
+    } catch (const std::bad_alloc&) {
+        // Out of memory part way: the scene is refused and what was built goes again.
+        pending_.clear();
+        diag.Add(file, path, "not enough memory to build these objects; the scene is refused");
+    }
     ResolveHandles(nullptr, file, diag);
     if (!awaken)
         RunSelfChecks(roots, diag);
@@ -54,6 +178,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
         diag.Add(t.file, "", "the template did not load");
         return nullptr;
     }
+    if (!WithinLimits(json{{"template", t.name}}, false, t.file, "", diag)) return nullptr;
     const size_t before = diag.Count();
     world_.BeginLoad();
     pending_.clear();
@@ -61,7 +186,13 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     entries_.clear();
     loaded_.clear();
     expanding_.assign(1, &t);
-    GameObject* root = BuildObject(*t.root, t.file, "", parent, diag, 0);
+    GameObject* root = nullptr;
+    try {
+        root = BuildObject(*t.root, t.file, "", parent, diag, 0);
+    } catch (const std::bad_alloc&) {
+        pending_.clear();
+        diag.Add(t.file, "", "not enough memory to build the template; nothing was spawned");
+    }
     expanding_.clear();
     if (root) {
         if (parent) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "engine/Diagnostics.h"
 #include "engine/JsonSettings.h"
@@ -15,6 +18,12 @@ namespace gloam {
 
 class SceneBuilder {
 public:
+    // What one build may expand to: objects in all (each template instance counted with its
+    // whole tree) and templates inside templates. Past either the build is refused before any
+    // object is made, the problem naming the chain of templates.
+    static constexpr std::uint64_t kMaxObjects = 500'000;
+    static constexpr int kMaxTemplateNesting = 16;
+
     SceneBuilder(World& world, const Registry& registry, const Assets& assets)
         : world_(world), registry_(registry), assets_(assets) {}
 
@@ -45,6 +54,13 @@ private:
     void ResolveHandles(GameObject* instanceRoot, const std::string& file, Diagnostics& diag);
     void RunSelfChecks(const std::vector<GameObject*>& roots, Diagnostics& diag);
     void LogValueProblems();
+    // What the entries expand to, worked out from the templates without building anything;
+    // false (and a problem) past the limits above.
+    struct Expansion;
+    bool WithinLimits(const nlohmann::json& objects, bool isList, const std::string& file,
+                      const std::string& path, Diagnostics& diag);
+    Expansion Expand(const nlohmann::json& entry, std::vector<const Template*>& stack);
+    std::map<const Template*, std::pair<std::uint64_t, int>> expansions_; // objects, nesting
 
     World& world_;
     const Registry& registry_;

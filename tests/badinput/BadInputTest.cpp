@@ -504,6 +504,48 @@ TEST(BadInput, NumbersPastAFloatAreReportedWhereTheyAre) {
     EXPECT_EQ(diag.All()[1].path, "/1/mouse");
 }
 
+// Templates of ten instances of the next, ten deep: 10^10 objects ("billion laughs"), and a
+// chain of templates nested 18 deep. Both are refused before an object is made, by the game
+// and by check, naming the chain.
+TEST(BadInput, TemplateFanOutAndDeepNestingAreRefusedNamingTheChain) {
+    struct Case {
+        int templates;
+        int copies;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {10, 10,
+         "expands to more than 500000 objects through the templates \"T0\" > \"T1\" > "
+         "\"T2\""},
+        {18, 1, "templates nest more than 16 deep: \"T0\" > \"T1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem);
+        test::TestGame g;
+        for (int i = 0; i < c.templates; ++i) {
+            json children = json::array();
+            if (i + 1 < c.templates)
+                for (int k = 0; k < c.copies; ++k)
+                    children.push_back({{"name", "c" + std::to_string(k)},
+                                        {"template", "T" + std::to_string(i + 1)}});
+            g.TemplateAsset("T" + std::to_string(i),
+                            {{"name", "T" + std::to_string(i)}, {"children", children}});
+        }
+        g.Scene("S", json::array({{{"name", "X"}, {"template", "T0"}}}));
+        EXPECT_FALSE(g.Start());
+        std::string errors;
+        for (const auto& line : g.log().lines)
+            if (line.level == LogLevel::Error) errors += line.text + "\n";
+        EXPECT_NE(errors.find("scenes/S.json: /objects: " + c.problem), std::string::npos)
+            << errors;
+        Diagnostics diag;
+        Engine::CheckTemplate(g.engine().game(), GameRegistry(),
+                              *g.engine().game().assets().Get<Template>("T0"), diag);
+        ASSERT_FALSE(diag.Empty());
+        EXPECT_NE(diag.All()[0].Text().find(c.problem), std::string::npos) << diag.All()[0].Text();
+    }
+}
+
 // Two copies of itself per level would be 2^64 objects: the load never ended.
 TEST(BadInput, ATemplateInsideItselfIsReportedWhereItIsNamed) {
     test::TestGame g;
