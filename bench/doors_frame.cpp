@@ -12,6 +12,7 @@
 #include "host/Animation.h"
 #include "host/Audio.h"
 #include "host/World.h"
+#include "host/driver/WorldDriver.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ struct Level {
             doors.push_back(&door);
             doorObjects.push_back(&o);
         }
-        world.BeginFrame(1.0 / 60);
-        world.RunStartAndUpdate(); // start-up: the lists are taken
-        world.EndFrame();
+        WorldDriver(world).BeginFrame(1.0 / 60);
+        WorldDriver(world).RunStartAndUpdate(); // start-up: the lists are taken
+        WorldDriver(world).EndFrame();
     }
 };
 
@@ -113,7 +114,7 @@ BENCHMARK(BM_DoorsStep);
 void BM_UpdatePass(benchmark::State& state) {
     Level& level = TheLevel();
     for (auto _ : state) {
-        level.world.RunStartAndUpdate();
+        WorldDriver(level.world).RunStartAndUpdate();
         benchmark::ClobberMemory();
     }
 }

@@ -3,6 +3,7 @@
 // world's update pass, against a plain loop calling the same virtual function on the same
 // components (and, for scale, on small objects packed in memory).
 #include "host/World.h"
+#include "host/driver/WorldDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +35,9 @@ void BM_WorldUpdatePass(benchmark::State& state) {
     World w;
     for (int i = 0; i < kObjects; ++i)
         w.CreateObject("o" + std::to_string(i)).AddComponent<Ticker>();
-    w.RunStartAndUpdate(); // starts everyone
+    WorldDriver(w).RunStartAndUpdate(); // starts everyone
     for (auto _ : state)
-        w.RunStartAndUpdate();
+        WorldDriver(w).RunStartAndUpdate();
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_WorldUpdatePass);

@@ -2,6 +2,7 @@
 // Resumable steps: a frame in which none of n waiting steps is due must cost the same
 // whatever n is; resuming one of them is a heap pop, O(log n).
 #include "host/World.h"
+#include "host/driver/WorldDriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,10 +25,11 @@ void BM_FrameWithNoStepDue(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World w;
     Waiter& c = w.CreateObject("W").AddComponent<Waiter>();
-    for (int i = 0; i < n; ++i) c.StartStep(c.WaitThenCount(1000.0 + i * 0.001));
+    for (int i = 0; i < n; ++i)
+        c.StartStep(c.WaitThenCount(1000.0 + i * 0.001));
     for (auto _ : state) {
-        w.BeginFrame(1e-9);
-        w.ResumeSteps();
+        WorldDriver(w).BeginFrame(1e-9);
+        WorldDriver(w).ResumeSteps();
     }
     state.counters["waiting"] = static_cast<double>(w.waitingSteps());
 }
@@ -51,10 +53,11 @@ void BM_FrameResumingOneStep(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     World w;
     Cycler& c = w.CreateObject("W").AddComponent<Cycler>();
-    for (int i = 0; i < n; ++i) c.StartStep(c.Cycle(0.001 * (i + 1)));
+    for (int i = 0; i < n; ++i)
+        c.StartStep(c.Cycle(0.001 * (i + 1)));
     for (auto _ : state) {
-        w.BeginFrame(0.001);
-        w.ResumeSteps();
+        WorldDriver(w).BeginFrame(0.001);
+        WorldDriver(w).ResumeSteps();
     }
     state.counters["waiting"] = static_cast<double>(w.waitingSteps());
 }

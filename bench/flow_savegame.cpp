@@ -8,6 +8,7 @@
 #include "kits/talkwork/TalkworkController.h"
 
 #include "BenchFiles.h"
+#include "host/driver/WorldDriver.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -57,7 +58,7 @@ public:
         asset->file = "main.json";
         const Asset* database = asset.get();
         assets_.Add(std::move(asset));
-        world_.SetAssets(&assets_);
+        WorldDriver(world_).SetAssets(&assets_);
         kit_ = &world_.CreateObject("Talkwork")
                     .AddComponent<TalkworkController>(
                         [&](TalkworkController& c) { c.initialDatabase = database; });
@@ -67,9 +68,9 @@ public:
             o.transform().SetPosition(Vec3(i * 0.25f, 0, -3.5f));
             o.transform().SetEulerAngles(Vec3(0, static_cast<float>(i % 360), 0));
         }
-        world_.BeginFrame(1.0 / 60);
-        world_.RunStartAndUpdate(); // the persistent components attach as they start
-        world_.EndFrame();
+        WorldDriver(world_).BeginFrame(1.0 / 60);
+        WorldDriver(world_).RunStartAndUpdate(); // the persistent components attach as they start
+        WorldDriver(world_).EndFrame();
         VariableStore& store = kit_->store();
         for (int i = 0; i < kVariables; ++i) {
             const std::string name = "Variable_" + std::to_string(i);

@@ -4,10 +4,11 @@
 #
 #   layer       folders                 may use (a folder always uses itself)
 #   host        src/host                nothing of ours: the component API
+#   driver      src/host/driver         host: the engine's side of the world
 #   kit         src/kits/<kit>          host
-#   engine      src/engine, its folders host and the engine's folders
-#   render      src/render              host, the engine
-#   check       src/check               host, the kits, the engine (reads games, runs none)
+#   engine      src/engine, its folders host, the driver and the engine's folders
+#   render      src/render              host, the driver, the engine
+#   check       src/check               host, the kits, the driver, the engine (reads games)
 #   component   every other folder      host and the kits
 #
 # A new folder under src/ is a component folder unless it is added here. app/ (the command)
@@ -17,6 +18,8 @@
 function(gloam_layer folder out)
   if(folder STREQUAL "host")
     set(layer host)
+  elseif(folder STREQUAL "host/driver")
+    set(layer driver)
   elseif(folder MATCHES "^kits/[^/]+$")
     set(layer kit)
   elseif(folder STREQUAL "engine" OR folder MATCHES "^engine/")
@@ -33,10 +36,11 @@ endfunction()
 
 # What a folder of `layer` may use, in words, for the messages that refuse something.
 set(GLOAM_LAYER_RULE_host "the host uses nothing of ours")
+set(GLOAM_LAYER_RULE_driver "the driver uses only the host and its own folder")
 set(GLOAM_LAYER_RULE_kit "a kit uses only the host and its own folder")
-set(GLOAM_LAYER_RULE_engine "the engine uses only the host and its own folders")
-set(GLOAM_LAYER_RULE_render "the renderer uses only the host, the engine and its own folder")
-set(GLOAM_LAYER_RULE_check "the game check uses only the host, the kits, the engine and its own folder")
+set(GLOAM_LAYER_RULE_engine "the engine uses only the host, the driver and its own folders")
+set(GLOAM_LAYER_RULE_render "the renderer uses only the host, the driver, the engine and its own folder")
+set(GLOAM_LAYER_RULE_check "the game check uses only the host, the kits, the driver, the engine and its own folder")
 set(GLOAM_LAYER_RULE_component "a component folder uses only the host, the kits and its own folder")
 
 # Sets `out` to TRUE when sources of `folder` may use (include, link) the folder `used`.
@@ -46,20 +50,16 @@ function(gloam_layer_allows folder used out)
   set(ok FALSE)
   if(used STREQUAL folder)
     set(ok TRUE)
-  elseif(layer STREQUAL "kit")
+  elseif(layer MATCHES "^(kit|driver)$")
     if(used_layer STREQUAL "host")
       set(ok TRUE)
     endif()
-  elseif(layer STREQUAL "engine")
-    if(used_layer MATCHES "^(host|engine)$")
-      set(ok TRUE)
-    endif()
-  elseif(layer STREQUAL "render")
-    if(used_layer MATCHES "^(host|engine)$")
+  elseif(layer MATCHES "^(engine|render)$")
+    if(used_layer MATCHES "^(host|driver|engine)$")
       set(ok TRUE)
     endif()
   elseif(layer STREQUAL "check")
-    if(used_layer MATCHES "^(host|kit|engine)$")
+    if(used_layer MATCHES "^(host|kit|driver|engine)$")
       set(ok TRUE)
     endif()
   elseif(layer STREQUAL "component")

@@ -5,6 +5,7 @@
 // callbacks run on the objects involved.
 #include "engine/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "host/driver/WorldDriver.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -360,7 +361,7 @@ private:
     // Objects moved by code or animation carry their colliders and bodies along. Only the
     // transforms that moved since the last look are visited.
     void SyncMoved() {
-        for (const Ref<GameObject>& moved : world_.TakeMoved()) {
+        for (const Ref<GameObject>& moved : WorldDriver(world_).TakeMoved()) {
             GameObject* obj = moved.Get();
             if (!obj) continue;
             if (RigidBody* rb = obj->GetComponent<RigidBody>())
@@ -446,7 +447,7 @@ private:
                 Component* comp = o->components()[i].get();
                 if (!comp->isActiveAndEnabled()) continue;
                 // One that joined during this step's callbacks starts before its first.
-                if (!comp->started()) world_.RunStart();
+                if (!comp->started()) WorldDriver(world_).RunStart();
                 if (!comp->isActiveAndEnabled()) continue;
                 world_.Guard(comp, "a physics callback", [&] { fn(*comp); });
             }

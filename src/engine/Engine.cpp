@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 
 #include "host/Suggest.h"
+#include "host/driver/WorldDriver.h"
 
 #include <cctype>
 #include <chrono>
@@ -16,10 +17,11 @@ namespace gloam {
 Engine::Engine(const Registry& registry)
     : registry_(registry), physics_(MakeBulletPhysics(world_)),
       builder_(world_, registry_, game_.assets()) {
-    world_.SetScenes(this);
-    world_.SetApp(this);
-    world_.SetAssets(&game_.assets());
-    world_.SetPhysics(physics_.get());
+    WorldDriver drive(world_);
+    drive.SetScenes(this);
+    drive.SetApp(this);
+    drive.SetAssets(&game_.assets());
+    drive.SetPhysics(physics_.get());
 }
 
 Engine::~Engine() {
@@ -30,9 +32,9 @@ Engine::~Engine() {
     for (int round = 0; round < 16 && !world_.roots().empty(); ++round) {
         const std::vector<Ref<GameObject>> all(world_.roots().begin(), world_.roots().end());
         for (auto& r : all)
-            if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+            if (GameObject* o = r.Get()) WorldDriver(world_).DestroyImmediate(*o);
     }
-    world_.FreeRemoved();
+    WorldDriver(world_).FreeRemoved();
     // A handler that is still busy (a browser left open) is not waited for long; it goes on
     // by itself.
     ReapLinkHandlers(0.5);
@@ -90,10 +92,10 @@ bool Engine::ReplaceScenes(const std::string& name) {
             if (r->scene() >= 0) old.emplace_back(r);
         if (old.empty()) break;
         for (auto& r : old)
-            if (GameObject* o = r.Get()) world_.DestroyImmediate(*o);
+            if (GameObject* o = r.Get()) WorldDriver(world_).DestroyImmediate(*o);
     }
-    world_.FreeRemoved();
-    world_.SetCurrentScene(++sceneCounter_);
+    WorldDriver(world_).FreeRemoved();
+    WorldDriver(world_).SetCurrentScene(++sceneCounter_);
     Diagnostics diag;
     auto roots = builder_.Build((*file)["objects"], game_.SceneFileName(name), "/objects", diag);
     for (const Problem& p : diag.All())
@@ -117,14 +119,19 @@ GameObject* Engine::Instantiate(const Template& t, const Vec3& position, const Q
     return o;
 }
 
+void Engine::SetPrefs(Prefs* prefs) {
+    WorldDriver(world_).SetPrefs(prefs);
+}
+
 void Engine::DontDestroyOnLoad(GameObject& obj) {
     GameObject& root = obj.transform().root().gameObject();
-    world_.MoveToScene(root, -1);
+    WorldDriver(world_).MoveToScene(root, -1);
 }
 
 void Engine::Frame(double dt) {
     World& w = world_;
-    w.BeginFrame(dt);
+    WorldDriver drive(w);
+    drive.BeginFrame(dt);
     Time& t = w.time();
     // Fixed steps as accumulated game time allows.
     fixedAccumulator_ += t.deltaTime;
@@ -134,13 +141,13 @@ void Engine::Frame(double dt) {
     while (t.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-9 >= t.fixedDeltaTime && steps < 50) {
         // Components that joined since (in the last frame, a load or the last step's
         // callbacks) start before the step's FixedUpdate and its contacts reach them.
-        w.RunStart();
+        drive.RunStart();
         fixedAccumulator_ -= t.fixedDeltaTime;
         t.fixedTime += t.fixedDeltaTime;
         t.time = t.fixedTime;
         t.deltaTime = t.fixedDeltaTime;
         t.inFixedStep = true;
-        w.RunFixedUpdate();
+        drive.RunFixedUpdate();
         physics_->Step(t.fixedDeltaTime);
         t.inFixedStep = false;
         ++steps;
@@ -148,11 +155,11 @@ void Engine::Frame(double dt) {
     if (steps == 50) fixedAccumulator_ = 0; // a spiral of death is cut, not chased
     t.time = frameTime;
     t.deltaTime = frameDelta;
-    w.RunPointerEvents();
-    w.RunStartAndUpdate();
-    w.ResumeSteps();
-    w.RunGUI();
-    w.EndFrame();
+    drive.RunPointerEvents();
+    drive.RunStartAndUpdate();
+    drive.ResumeSteps();
+    drive.RunGUI();
+    drive.EndFrame();
     // Loads asked for by the new scene's own callbacks wait for the next frame, so a scene
     // that loads itself as it wakes cannot hold the frame forever.
     std::deque<std::string> loads;
@@ -168,7 +175,7 @@ void Engine::CheckScene(const Game& game, const Registry& registry, std::string_
     const nlohmann::json* file = game.SceneFile(name);
     if (!file) return; // the parse problem is already reported
     World scratch;
-    scratch.SetAssets(const_cast<Assets*>(&game.assets()));
+    WorldDriver(scratch).SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
     builder.SetCheck(&game.sceneNames(), std::move(inspect), names);
     builder.Build((*file)["objects"], game.SceneFileName(name), "/objects", diag, nullptr, false);
@@ -177,7 +184,7 @@ void Engine::CheckScene(const Game& game, const Registry& registry, std::string_
 void Engine::CheckTemplate(const Game& game, const Registry& registry, const Template& t,
                            Diagnostics& diag, Inspect inspect, const ContentNames* names) {
     World scratch;
-    scratch.SetAssets(const_cast<Assets*>(&game.assets()));
+    WorldDriver(scratch).SetAssets(const_cast<Assets*>(&game.assets()));
     SceneBuilder builder(scratch, registry, game.assets());
     builder.SetCheck(&game.sceneNames(), std::move(inspect), names);
     builder.Spawn(t, Vec3(0), Identity(), nullptr, diag, false);

@@ -33,7 +33,7 @@ public:
     // Reads the game folder; false (problems in `diag`) when it can't run.
     bool LoadGame(const std::filesystem::path& dir, Diagnostics& diag);
     // Uses this store (kept by the caller) instead of an in-memory one.
-    void SetPrefs(Prefs* prefs) { world_.SetPrefs(prefs); }
+    void SetPrefs(Prefs* prefs);
     // Loads a scene at once (the start scene); false when it is unknown or has problems.
     bool StartScene(std::string_view name);
 

@@ -2,6 +2,7 @@
 #include "engine/SceneBuilder.h"
 
 #include "host/Suggest.h"
+#include "host/driver/WorldDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,7 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
     }
     if (!WithinLimits(objects, true, file, path, diag)) return roots;
     const size_t before = diag.Count();
-    world_.BeginLoad();
+    WorldDriver(world_).BeginLoad();
     pending_.clear();
     built_.clear();
     entries_.clear();
@@ -164,11 +165,11 @@ std::vector<GameObject*> SceneBuilder::Build(const json& objects, const std::str
         LogValueProblems();
     if (diag.Count() != before || !awaken) {
         for (GameObject* r : roots)
-            world_.DestroyImmediate(*r);
-        world_.EndLoad();
+            WorldDriver(world_).DestroyImmediate(*r);
+        WorldDriver(world_).EndLoad();
         return diag.Count() != before ? std::vector<GameObject*>{} : roots;
     }
-    world_.EndLoad();
+    WorldDriver(world_).EndLoad();
     return roots;
 }
 
@@ -180,7 +181,7 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     }
     if (!WithinLimits(json{{"template", t.name}}, false, t.file, "", diag)) return nullptr;
     const size_t before = diag.Count();
-    world_.BeginLoad();
+    WorldDriver(world_).BeginLoad();
     pending_.clear();
     built_.clear();
     entries_.clear();
@@ -211,11 +212,11 @@ GameObject* SceneBuilder::Spawn(const Template& t, const Vec3& position, const Q
     else if (root && diag.Count() == before)
         LogValueProblems();
     if (diag.Count() != before || !awaken) {
-        if (root) world_.DestroyImmediate(*root);
-        world_.EndLoad();
+        if (root) WorldDriver(world_).DestroyImmediate(*root);
+        WorldDriver(world_).EndLoad();
         return diag.Count() != before ? nullptr : root;
     }
-    world_.EndLoad();
+    WorldDriver(world_).EndLoad();
     return root;
 }
 

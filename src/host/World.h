@@ -33,17 +33,12 @@ public:
     World& operator=(const World&) = delete;
 
     // ---- objects
-    // A new active root object (or child of `parent`) in the current scene. Inside a
-    // BeginLoad/EndLoad pair, Awake and OnEnable wait until EndLoad.
+    // A new active root object (or child of `parent`) in the current scene. While the engine
+    // loads a scene, Awake and OnEnable wait until the load ends.
     GameObject& CreateObject(std::string name, Transform* parent = nullptr);
     // Removal takes effect at the end of the frame.
     void Destroy(GameObject& obj);
     void Destroy(Component& c);
-    // Removes at once (scene replacement, shutdown); not for components' use.
-    void DestroyImmediate(GameObject& obj);
-
-    void BeginLoad();
-    void EndLoad();
 
     std::span<GameObject* const> roots() const;
     GameObject* Find(std::string_view path) const; // "/Root/Child"
@@ -72,22 +67,6 @@ public:
     void StartStep(Component& owner, Step step);
     size_t waitingSteps() const { return liveSteps_; }
 
-    // ---- frame phases, in frame order (the engine drives them)
-    void BeginFrame(double realDeltaTime);
-    void RunFixedUpdate();
-    // Start for the components that joined since the last pass (the engine runs it before
-    // each fixed step too, so physics never reaches a component before its Start).
-    void RunStart();
-    void RunStartAndUpdate();
-    void ResumeSteps();
-    // OnMouseDown and OnMouseDrag: mouse button 0 pressed this frame picks the collider under
-    // the pointer with a ray from the main camera; that object's components get OnMouseDown,
-    // then OnMouseDrag in each later frame while the button stays down.
-    void RunPointerEvents();
-    // The immediate-mode GUI passes of the frame (see Gui.h): for each input event a Layout
-    // pass and the event's pass, then a Layout and a Repaint pass.
-    void RunGUI();
-    void EndFrame();
     // Runs `fn` once at the start of this frame's EndFrame, unless `owner` is gone by then
     // (state that must be read after everything moved: trace lines, trail points).
     void AtFrameEnd(Component& owner, std::function<void()> fn);
@@ -114,20 +93,7 @@ public:
     template <class T> T& KitState();
     Gui& gui() { return *gui_; }
 
-    void SetPrefs(Prefs* p);
-    void SetPhysics(PhysicsService* p);
-    void SetScenes(SceneService* s);
-    void SetApp(AppService* a);
-    void SetAssets(Assets* a);
-    // The scene index given to objects created from now on.
-    void SetCurrentScene(int index) { currentScene_ = index; }
     int currentScene() const { return currentScene_; }
-    void MoveToScene(GameObject& root, int scene);
-    // The watched transforms (Transform::Watch) that moved since the last call, each once.
-    std::vector<Ref<GameObject>> TakeMoved();
-    // Frees the objects and components removed so far (they are kept until a point where no
-    // list of them is being walked); the engine calls it between scenes.
-    void FreeRemoved();
 
     // Engine-internal hooks for colliders and bodies created, enabled or moved.
     void Schedule(Step::Handle h) override;
@@ -136,6 +102,30 @@ private:
     friend class GameObject;
     friend class Component;
     friend class Transform;
+    // The engine drives the world through it (host/driver/WorldDriver.h): frame phases, scene
+    // loading and replacement, services.
+    friend class WorldDriver;
+
+    void BeginFrame(double realDeltaTime);
+    void RunFixedUpdate();
+    void RunStart();
+    void RunStartAndUpdate();
+    void ResumeSteps();
+    void RunPointerEvents();
+    void RunGUI();
+    void EndFrame();
+    void BeginLoad();
+    void EndLoad();
+    void DestroyImmediate(GameObject& obj);
+    void SetCurrentScene(int index) { currentScene_ = index; }
+    void MoveToScene(GameObject& root, int scene);
+    void FreeRemoved();
+    std::vector<Ref<GameObject>> TakeMoved();
+    void SetPrefs(Prefs* p);
+    void SetPhysics(PhysicsService* p);
+    void SetScenes(SceneService* s);
+    void SetApp(AppService* a);
+    void SetAssets(Assets* a);
 
     void Register(Component& c);
     void Awaken(GameObject& obj);

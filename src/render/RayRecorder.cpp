@@ -2,15 +2,16 @@
 #include "render/RayRecorder.h"
 
 #include "host/World.h"
+#include "host/driver/WorldDriver.h"
 
 namespace gloam::render {
 
 RayRecorder::RayRecorder(World& world) : world_(world), inner_(world.physics()) {
-    world_.SetPhysics(this);
+    WorldDriver(world_).SetPhysics(this);
 }
 
 RayRecorder::~RayRecorder() {
-    world_.SetPhysics(&inner_);
+    WorldDriver(world_).SetPhysics(&inner_);
 }
 
 std::optional<RaycastHit> RayRecorder::Raycast(const Vec3& origin, const Vec3& direction,

@@ -9,6 +9,7 @@
 #include "engine/InputScript.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
+#include "host/driver/WorldDriver.h"
 #include "kits/talkwork/DialogueDatabase.h"
 #include "support/TestGame.h"
 
@@ -458,7 +459,7 @@ TEST(BadInput, PreferenceStoreMutationsOpenOrAreRefused) {
                 continue;
             }
             World world;
-            world.SetPrefs(p.get());
+            WorldDriver(world).SetPrefs(p.get());
             (void)DumpPrefs(world).dump(-1, ' ', false, json::error_handler_t::replace);
             p->SetInt("level", 4);
             p->Save();

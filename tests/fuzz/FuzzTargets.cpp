@@ -8,6 +8,7 @@
 #include "engine/InputScript.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
+#include "host/driver/WorldDriver.h"
 #include "kits/talkwork/Conversation.h"
 #include "kits/talkwork/DialogueDatabase.h"
 #include "kits/talkwork/Lexicon.h"
@@ -257,7 +258,7 @@ void FuzzPrefs(const uint8_t* data, size_t size) {
     try {
         auto prefs = SqlitePrefs::OpenInMemory();
         World world;
-        world.SetPrefs(prefs.get());
+        WorldDriver(world).SetPrefs(prefs.get());
         const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
         const size_t nul = rest.find('\0');
         const std::string key(rest.substr(0, nul));

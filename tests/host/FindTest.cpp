@@ -3,6 +3,7 @@
 #include "HostWorld.h"
 
 #include "host/Camera.h"
+#include "host/driver/WorldDriver.h"
 
 using namespace gloam;
 using namespace gloam::test;
@@ -45,7 +46,7 @@ TEST(FindByTag, ObjectsComeInHierarchyOrderThroughRetaggingReparentingAndRemoval
         << "a retagged object and an inactive one are not found";
     EXPECT_EQ(w.FindWithTag("Enemy"), &c);
 
-    w.DestroyImmediate(a); // takes C with it
+    WorldDriver(w).DestroyImmediate(a); // takes C with it
     w.Destroy(b1);
     StepWorld(w);
     EXPECT_TRUE(w.FindGameObjectsWithTag("Enemy").empty());
@@ -94,6 +95,6 @@ TEST(FindByKind, TheMainCameraIsTheFirstEnabledOneTaggedMainCamera) {
     EXPECT_EQ(Camera::main(w), &c1);
     c1.SetEnabled(false);
     EXPECT_EQ(Camera::main(w), &c2);
-    w.DestroyImmediate(second);
+    WorldDriver(w).DestroyImmediate(second);
     EXPECT_EQ(Camera::main(w), nullptr);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/World.h"
+#include "host/driver/WorldDriver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,12 +14,13 @@ namespace gloam::test {
 
 inline void StepWorld(World& w, int frames = 1, double dt = 0.1) {
     for (int i = 0; i < frames; ++i) {
-        w.BeginFrame(dt);
-        w.RunFixedUpdate();
-        w.RunStartAndUpdate();
-        w.ResumeSteps();
-        w.RunGUI();
-        w.EndFrame();
+        WorldDriver drive(w);
+        drive.BeginFrame(dt);
+        drive.RunFixedUpdate();
+        drive.RunStartAndUpdate();
+        drive.ResumeSteps();
+        drive.RunGUI();
+        drive.EndFrame();
         w.input().NewFrame();
     }
 }

@@ -1,6 +1,7 @@
 // Lifecycle order, activation, removal at the end of the frame, and faults kept inside
 // the component that raised them.
 #include "HostWorld.h"
+#include "host/driver/WorldDriver.h"
 
 using namespace gloam;
 using namespace gloam::test;
@@ -126,7 +127,7 @@ TEST(Lifecycle, RemovalsQueuedForATreeRemovedAtOnceAreForgotten) {
     Recorder& r = AddRecorder(w.CreateObject("D", &c.transform()), t, "d");
     w.Destroy(c);
     w.Destroy(r);
-    w.DestroyImmediate(p); // a scene replaced in the middle of the frame
+    WorldDriver(w).DestroyImmediate(p); // a scene replaced in the middle of the frame
     StepWorld(w);
     EXPECT_EQ(t.back(), "d.OnDestroy");
     EXPECT_EQ(std::count(t.begin(), t.end(), "d.OnDestroy"), 1);
