@@ -15,6 +15,7 @@
 #include "kits/talkwork/LexiconCsv.h"
 #include "kits/talkwork/VariableStore.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -264,6 +265,7 @@ void FuzzPrefs(const uint8_t* data, size_t size) {
         const std::string key(rest.substr(0, nul));
         const std::string value(nul == std::string_view::npos ? std::string_view()
                                                               : rest.substr(nul + 1));
+        bool refused = false;
         switch (data[0] % 3) {
         case 0:
             prefs->SetString(key, value);
@@ -275,15 +277,22 @@ void FuzzPrefs(const uint8_t* data, size_t size) {
             if (prefs->GetInt(key) != n) Fault("an integer value did not read back");
             break;
         }
-        default:
-            prefs->SetFloat(key, value.empty() ? 0.0 : std::strtod(value.c_str(), nullptr));
+        default: {
+            const double x = value.empty() ? 0.0 : std::strtod(value.c_str(), nullptr);
+            prefs->SetFloat(key, x);
+            // A NaN cannot be stored: the write is refused (as an error) and a new key stays
+            // missing.
+            refused = std::isnan(x);
+            if (!refused && prefs->GetFloat(key) != x) Fault("a float value did not read back");
             break;
+        }
         }
         // As `gloam run --dump` and `gloam prefs list` print them.
         (void)JsonText(DumpPrefs(world), 1);
         for (const std::string& k : prefs->Keys())
             (void)PrintableText(k);
-        if (prefs->Keys().empty()) Fault("the key was not kept");
+        if (prefs->Keys().empty() != refused)
+            Fault(refused ? "a refused value was kept" : "the key was not kept");
     } catch (const std::exception& e) {
         Fault(std::string("exception escaped: ") + e.what());
     }
