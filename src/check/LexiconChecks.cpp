@@ -3,6 +3,7 @@
 
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
+#include "host/Suggest.h"
 #include "kits/talkwork/Lexicon.h"
 
 #include <map>
@@ -128,14 +129,9 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
                 const json* localizer = ComponentOf(o, "LocalizeWidgetLabel", at, locPath);
                 if (!localizer) return;
                 const std::string objectName = TextOf(o, "name");
+                // A localiser without a label is the component's own rule to report.
                 const json* label = ComponentOf(o, "WidgetLabel", at, labelPath);
-                if (!label) {
-                    diag.Add(file.name, locPath,
-                             "LocalizeWidgetLabel on '" + objectName +
-                                 "' has no WidgetLabel on its object; add one whose text is a "
-                                 "field name");
-                    return;
-                }
+                if (!label) return;
                 const std::string text = TextOf(*label, "text");
                 std::vector<std::string> tables;
                 if (std::string assigned = TextOf(*localizer, "localizedTextTable");
@@ -157,11 +153,15 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
                     if (it->second->HasField(text)) return;
                 }
                 std::string names;
-                for (const std::string& t : tables)
+                std::vector<std::string> fields;
+                for (const std::string& t : tables) {
                     names += (names.empty() ? "'" : " or '") + t + "'";
+                    for (const auto& f : loaded.at(t)->fields())
+                        fields.push_back(f.name);
+                }
                 diag.Add(file.name, labelPath + (label->contains("text") ? "/text" : ""),
                          "the label text '" + text + "' of '" + objectName +
-                             "' names no field of lexicon " + names +
+                             "' names no field of lexicon " + names + DidYouMean(text, fields) +
                              "; write a field name as the label's text");
             });
     }

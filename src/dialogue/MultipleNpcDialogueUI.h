@@ -18,14 +18,20 @@ public:
     Ref<talkwork::SubtitlePanel> crew1Subtitle;
 
     void Visit(SettingsVisitor& v) override;
+    // Every panel and portrait a line may go to is set.
+    void Require(Requirements& r) const override;
 
     void ShowSubtitle(const talkwork::Subtitle& subtitle) override;
     void HideSubtitle(const talkwork::Subtitle& subtitle) override;
     void ShowResponses(const talkwork::Subtitle& subtitle,
                        std::span<const talkwork::Response> responses, float timeout) override;
 
-    void DirectSubtitle(const talkwork::Subtitle& subtitle, talkwork::SubtitlePanel& panel,
-                        talkwork::PortraitLabel& portrait);
+    // Shows the line on `panel` with the speaker's portrait on `portrait`; an absent one is
+    // logged naming its setting (`panelSetting`, `portraitSetting`), and the line still shows
+    // when only the portrait is missing.
+    void DirectSubtitle(const talkwork::Subtitle& subtitle,
+                        const Ref<talkwork::SubtitlePanel>& panel, const char* panelSetting,
+                        const Ref<talkwork::PortraitLabel>& portrait, const char* portraitSetting);
 };
 
 } // namespace gloam

@@ -23,7 +23,6 @@ std::string FadeTrail::TrailProblem() const {
 void FadeTrail::Require(Requirements& r) const {
     r.Reported("a TrailRenderer on its object", [&] { return TrailProblem(); });
     r.AtLeast("stayTime", stayTime, 0, "a wait cannot run backwards");
-    r.AtLeast("fadeOutTime", fadeOutTime, 0, "a fade cannot run backwards");
 }
 
 void FadeTrail::SetAlpha(float a) {

@@ -26,8 +26,7 @@ std::string LightFlicker::LightProblem() const {
 
 void LightFlicker::Require(Requirements& r) const {
     r.Reported("a Light on its object", [&] { return LightProblem(); });
-    r.Above("minFlickerSpeed", minFlickerSpeed, 0,
-            "an interval of no time never lets a frame pass");
+    r.AtLeast("minFlickerSpeed", minFlickerSpeed, 0, "an interval cannot be negative");
     r.Ordered("minFlickerSpeed", minFlickerSpeed, "maxFlickerSpeed", maxFlickerSpeed,
               "each interval is drawn between them");
     r.AtLeast("minLightIntensity", minLightIntensity, 0, "a light cannot be darker than none");

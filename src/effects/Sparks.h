@@ -16,7 +16,6 @@ public:
     void Visit(SettingsVisitor& v) override {
         v("LifeTime", LifeTime, {"age at which the effect object is removed", "s"});
     }
-    void Require(Requirements& r) const override;
     void Update() override;
 
 private:

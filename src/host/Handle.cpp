@@ -24,9 +24,20 @@ void HandleTable::Remove(Id id) {
     free_.push_back(id.index);
 }
 
-void ThrowMissing(const char* typeName) {
-    throw MissingReference(std::string("The object of type '") + typeName +
-                           "' has been removed but you are still trying to use it.");
+std::string MissingText(const char* typeName, bool wasSet, const std::string& setting) {
+    const std::string type(typeName);
+    if (setting.empty())
+        return wasSet ? "The object of type '" + type +
+                            "' has been removed but you are still trying to use it."
+                      : "A handle of type '" + type +
+                            "' was never set but you are trying to use it; set it in the scene.";
+    return wasSet
+               ? "the " + type + " that " + setting + " named has been removed but it is still used"
+               : setting + " is not set but it is used; set it to an object with a " + type;
+}
+
+void ThrowMissing(const char* typeName, bool wasSet) {
+    throw MissingReference(MissingText(typeName, wasSet));
 }
 
 } // namespace gloam

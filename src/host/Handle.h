@@ -42,7 +42,11 @@ private:
     std::vector<uint32_t> free_;
 };
 
-[[noreturn]] void ThrowMissing(const char* typeName);
+// What a use of an absent handle says: one that was never set and one whose object was
+// removed are different faults with different fixes. `setting`, when the caller knows it,
+// names the handle's setting.
+std::string MissingText(const char* typeName, bool wasSet, const std::string& setting = {});
+[[noreturn]] void ThrowMissing(const char* typeName, bool wasSet = true);
 
 // Turns a slot's stored pointer into a T*; defined in Object.h for scene objects,
 // transforms and components.
@@ -72,13 +76,15 @@ public:
     }
     explicit operator bool() const { return Get() != nullptr; }
     bool IsAbsent() const { return Get() == nullptr; }
+    // Whether the handle was ever pointed at something (that may have been removed since).
+    bool WasSet() const { return table_ != nullptr; }
 
     // Use of an absent handle is an engine-misuse error, reported as MissingReference.
     T& operator*() const { return Deref(); }
     T* operator->() const { return &Deref(); }
     T& Deref() const {
         T* p = Get();
-        if (!p) ThrowMissing(T::StaticTypeName());
+        if (!p) ThrowMissing(T::StaticTypeName(), WasSet());
         return *p;
     }
 

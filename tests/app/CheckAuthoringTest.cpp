@@ -212,6 +212,73 @@ TEST(CheckAuthoring, ComponentsReportPartsAndValuesThatCannotWorkWhereTheyAre) {
     ExpectRefused(cases);
 }
 
+// Misses a scene author would otherwise find only by playing: a panel a line goes to, a
+// label field off by a space.
+TEST(CheckAuthoring, EveryPanelALineGoesToAndEveryLabelFieldIsNamed) {
+    const Case cases[] = {
+        {"third voice's panel", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "UI", "components": [
+             {"type": "MultipleNpcDialogueUI", "dialogue": {"npcSubtitle": "/UI/N",
+              "pcSubtitle": "/UI/P"}, "pcPortraitImage": "/UI/P", "npcPortraitImage": "/UI/N",
+              "crew1PortraitImage": "/UI/N"}]},
+             {"name": "N", "components": [{"type": "SubtitlePanel"}, {"type": "PortraitLabel"}]},
+             {"name": "P", "components": [{"type": "SubtitlePanel"}, {"type": "PortraitLabel"}]}]})",
+         "scenes/Menu.json: /objects/0/components/0/crew1Subtitle: MultipleNpcDialogueUI on /UI "
+         "has no crew1Subtitle: the lines of a speaker who is neither the player nor the "
+         "conversant are lost; set it to an object with a SubtitlePanel"},
+        {"player's portrait", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "UI", "components": [
+             {"type": "MultipleNpcDialogueUI", "dialogue": {"npcSubtitle": "/UI/N",
+              "pcSubtitle": "/UI/N"}, "crew1Subtitle": "/UI/N"}]},
+             {"name": "N", "components": [{"type": "SubtitlePanel"}]}]})",
+         "/objects/0/components/0/pcPortraitImage: MultipleNpcDialogueUI on /UI has no "
+         "pcPortraitImage: the player's portrait is not shown"},
+        {"label field with a trailing space", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "L", "components": [
+             {"type": "WidgetLabel", "text": "A "},
+             {"type": "LocalizeWidgetLabel", "localizedTextTable": "ui"}]}]})",
+         "scenes/Menu.json: /objects/0/components/0/text: the label text 'A ' of 'L' names no "
+         "field of lexicon 'ui'; did you mean 'A'?"},
+    };
+    ExpectRefused(cases);
+}
+
+// What the behaviour defines is no problem: an effect that lasts no time goes in the first
+// frame that passes, a flicker interval of no time switches every frame, a fade that lasts
+// less than nothing is over at once.
+TEST(CheckAuthoring, ValuesWhoseBehaviourIsDefinedAreNotRefused) {
+    const Case cases[] = {
+        {"LifeTime 0", "templates/Spark.json",
+         R"({"name": "Spark", "components": [{"type": "Sparks", "LifeTime": 0}]})", ""},
+        {"minFlickerSpeed 0", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "Lamp", "components": [{"type": "Light"},
+             {"type": "LightFlicker", "minFlickerSpeed": 0}]}]})",
+         ""},
+        {"fadeOutTime -1", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "T", "components": [{"type": "TrailRenderer"},
+             {"type": "FadeTrail", "fadeOutTime": -1}]}]})",
+         ""},
+    };
+    for (const Case& c : cases) {
+        TempDir d;
+        const Result r = CheckWith(d, c);
+        EXPECT_EQ(r.code, 0) << c.what << "\n" << r.out;
+    }
+}
+
+// A label localiser without a label is one problem, said once.
+TEST(CheckAuthoring, ALocaliserWithoutALabelIsReportedOnce) {
+    TempDir d;
+    const Result r = CheckWith(d, {"", "scenes/Menu.json", R"({"name": "Menu", "objects": [
+        {"name": "L", "components": [{"type": "LocalizeWidgetLabel"}]}]})",
+                                   ""});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("1 problem(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("LocalizeWidgetLabel did not find a WidgetLabel on SceneObject L"),
+              std::string::npos)
+        << r.out;
+}
+
 TEST(CheckAuthoring, AValueThatCannotWorkIsLoggedWithTheSameTextWhenTheSceneLoads) {
     TempDir d;
     const Case c = {"", "scenes/Menu.json",

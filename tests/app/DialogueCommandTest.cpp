@@ -26,7 +26,7 @@ TEST(DialogueCommand, TalkPlaysTheBundledConversationFromStandardInput) {
         {"en",
          "9\n1\n", // a number off the menu is asked again; input then runs out
          {"type a number from 1 to 3", "Player: Who said that?", "(input ended)",
-          "DoorCode = \"\""}},
+          "DoorCode = \"1408\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + c.input);

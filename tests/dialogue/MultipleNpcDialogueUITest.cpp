@@ -65,6 +65,43 @@ TEST(MultipleNpcDialogueUI, EachVoiceHasItsPanelAndLinesStayUntilTheirPanelGetsA
     EXPECT_EQ(Lines(g), (std::vector<std::string>{"Prove it."}));
 }
 
+// A third voice's panel that was never set and one whose object was removed are different
+// faults: each is said with its setting, the portrait still shows, and the conversation goes on.
+TEST(MultipleNpcDialogueUI, AThirdPanelNeverSetAndOneRemovedAreToldApart) {
+    for (const bool removed : {false, true}) {
+        TestGame g(RegisterDialogue);
+        json room = Room();
+        if (!removed) room[4]["components"][0].erase("crew1Subtitle");
+        StartRoom(g, ThreeVoices(), false, room);
+        if (removed) {
+            g.world().Destroy(g.Obj("/UI/Panel/Crew"));
+            g.Step(); // removals happen at the end of the frame
+        }
+        const std::string text =
+            removed ? "MultipleNpcDialogueUI on /UI: the SubtitlePanel that crew1Subtitle named "
+                      "has been removed but it is still used; the line \"Caw.\" is not shown"
+                    : "MultipleNpcDialogueUI on /UI: crew1Subtitle is not set but it is used; set "
+                      "it to an object with a SubtitlePanel; the line \"Caw.\" is not shown";
+        if (!removed) {
+            EXPECT_TRUE(g.log().Contains(
+                LogLevel::Warning,
+                "MultipleNpcDialogueUI on /UI has no crew1Subtitle: the lines of a speaker who "
+                "is neither the player nor the conversant are lost; set it to an object with a "
+                "SubtitlePanel"))
+                << "the load says so first";
+        }
+        Begin(g);
+        g.StepSeconds(2.1);
+        ApplyInput(g, {{"respond", 0}});
+        g.Step(2);
+        g.StepSeconds(2.1);
+        EXPECT_TRUE(g.log().Contains(LogLevel::Error, text)) << removed;
+        EXPECT_FALSE(g.log().Contains(LogLevel::Error, "has been removed but you are still"));
+        g.StepSeconds(2.1);
+        EXPECT_EQ(g.Get<SubtitlePanel>("/UI/Panel/Npc").text(), "Prove it.");
+    }
+}
+
 TEST(MultipleNpcDialogueUI, RoutesALineByWhoSpeaksWithThePlayerTestFirst) {
     TestGame g(RegisterDialogue);
     // The warden's line ends in a menu that waits: the conversation stays on.
