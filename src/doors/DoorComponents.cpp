@@ -5,6 +5,7 @@
 #include "doors/OpenCloseDoor.h"
 #include "doors/OpenDoor.h"
 #include "doors/PickupWeapons.h"
+#include "doors/UseActions.h"
 #include "host/Registry.h"
 
 namespace gloam {
@@ -14,6 +15,7 @@ void RegisterDoorComponents(Registry& r) {
     r.Add<OpenCloseDoor>();
     r.Add<OpenDoor>();
     r.Add<PickupWeapons>();
+    r.Add<UseActions>();
 }
 
 } // namespace gloam

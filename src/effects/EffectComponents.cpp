@@ -2,6 +2,7 @@
 #include "effects/EffectComponents.h"
 
 #include "effects/FadeTrail.h"
+#include "effects/Flashlight.h"
 #include "effects/LightFlicker.h"
 #include "effects/Move.h"
 #include "effects/Rotate.h"
@@ -16,6 +17,7 @@ void RegisterEffectComponents(Registry& r) {
     r.Add<FadeTrail>();
     r.Add<Move>();
     r.Add<Rotate>();
+    r.Add<Flashlight>();
 }
 
 } // namespace gloam

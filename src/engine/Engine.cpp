@@ -105,6 +105,7 @@ bool Engine::ReplaceScenes(const std::string& name) {
         return false;
     }
     activeScene_ = name;
+    world_.environment() = game_.EnvironmentOf(name);
     if (world_.trace().On()) world_.trace().Emit("scene.active", {{"name", name}});
     world_.stats().Add("scenes");
     return true;

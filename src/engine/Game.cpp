@@ -156,6 +156,43 @@ bool Game::HasScene(std::string_view name) const {
     return std::find(scenes_.begin(), scenes_.end(), name) != scenes_.end();
 }
 
+SceneEnvironment Game::EnvironmentOf(std::string_view name) const {
+    auto it = environments_.find(name);
+    return it == environments_.end() ? SceneEnvironment{} : it->second;
+}
+
+void Game::LoadEnvironment(const std::string& name, const json& j, const std::string& file,
+                           Diagnostics& diag) {
+    const std::string path = "/environment";
+    if (!j.is_object()) {
+        diag.Add(file, path, "expected {\"ambient\": [r, g, b], \"fog\": density}");
+        return;
+    }
+    SceneEnvironment env;
+    for (auto& [k, v] : j.items()) {
+        if (k == "ambient") {
+            bool ok = v.is_array() && v.size() == 3;
+            for (size_t i = 0; ok && i < 3; ++i)
+                ok = v[i].is_number() && v[i].get<double>() >= 0 && v[i].get<double>() <= 1;
+            if (ok)
+                env.ambient = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+            else
+                diag.Add(file, path + "/ambient",
+                         "expected a colour [r, g, b] with each part from 0 to 1, got " + v.dump());
+        } else if (k == "fog") {
+            if (v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 1)
+                env.fog = v.get<float>();
+            else
+                diag.Add(file, path + "/fog",
+                         "expected a fog density per metre from 0 (none) to 1, got " + v.dump());
+        } else {
+            diag.Add(file, path + "/" + k,
+                     "unknown key '" + k + "' of the environment; expected ambient or fog");
+        }
+    }
+    environments_[name] = env;
+}
+
 const json* Game::SceneFile(std::string_view name) const {
     auto it = sceneFiles_.find(name);
     return it == sceneFiles_.end() ? nullptr : &it->second;
@@ -401,6 +438,8 @@ bool Game::Load(const fs::path& dir, Diagnostics& diag) {
             diag.Add(file, "", "expected {\"name\": ..., \"objects\": [...]}");
             continue;
         }
+        if (parsed->contains("environment"))
+            LoadEnvironment(name, (*parsed)["environment"], file, diag);
         sceneFiles_[name] = std::move(*parsed);
     }
     return diag.Count() == before;

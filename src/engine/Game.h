@@ -4,6 +4,7 @@
 
 #include "engine/Diagnostics.h"
 #include "host/Assets.h"
+#include "host/Environment.h"
 
 #include <filesystem>
 #include <map>
@@ -28,6 +29,8 @@ public:
     bool HasScene(std::string_view name) const;
     // The parsed scene file; nullptr for a name not in the list or a file that did not parse.
     const nlohmann::json* SceneFile(std::string_view name) const;
+    // The scene file's "environment" (ambient light and fog), or the defaults.
+    SceneEnvironment EnvironmentOf(std::string_view name) const;
     std::string SceneFileName(std::string_view name) const {
         return "scenes/" + std::string(name) + ".json";
     }
@@ -59,6 +62,8 @@ private:
     void LoadAnimations(const nlohmann::json& j, Diagnostics& diag);
     void LoadTemplates(const nlohmann::json& j, Diagnostics& diag);
     void LoadPlain(const nlohmann::json& j, const char* key, AssetKind kind, Diagnostics& diag);
+    void LoadEnvironment(const std::string& name, const nlohmann::json& j, const std::string& file,
+                         Diagnostics& diag);
 
     std::filesystem::path dir_;
     std::string title_;
@@ -68,6 +73,7 @@ private:
     int qualityDefault_ = 3;
     std::vector<std::string> scenes_;
     std::map<std::string, nlohmann::json, std::less<>> sceneFiles_;
+    std::map<std::string, SceneEnvironment, std::less<>> environments_;
     nlohmann::json manifest_;
     Assets assets_;
 };

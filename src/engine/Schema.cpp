@@ -287,7 +287,23 @@ std::map<std::string, json> GameFolderSchemas(const json& components) {
     scene["required"] = {"objects"};
     scene["properties"] = {
         {"name", {{"type", "string"}}},
-        {"objects", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}};
+        {"objects", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}},
+        {"environment",
+         {{"type", "object"},
+          {"description", "the scene's ambient light and fog"},
+          {"properties",
+           {{"ambient",
+             {{"type", "array"},
+              {"items", {{"type", "number"}, {"minimum", 0}, {"maximum", 1}}},
+              {"minItems", 3},
+              {"maxItems", 3},
+              {"description", "linear colour every lit surface gets with no lamp near"}}},
+            {"fog",
+             {{"type", "number"},
+              {"minimum", 0},
+              {"maximum", 1},
+              {"description", "fog density per metre; 0: none"}}}}},
+          {"additionalProperties", false}}}};
     scene["additionalProperties"] = false;
     scene["$defs"] = defs;
     out["gloam-scene.schema.json"] = scene;

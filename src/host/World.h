@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/Assets.h"
+#include "host/Environment.h"
 #include "host/Gui.h"
 #include "host/Input.h"
 #include "host/Log.h"
@@ -82,6 +83,8 @@ public:
     Random& random() { return random_; }
     Input& input() { return input_; }
     Screen& screen() { return screen_; }
+    // The loaded scene's ambient light and fog, set as it loads.
+    SceneEnvironment& environment() { return environment_; }
     Assets& assets() { return *assets_; }
     Prefs& prefs() { return *prefs_; }
     PhysicsService& physics() { return *physics_; }
@@ -185,6 +188,7 @@ private:
     Random random_;
     Input input_;
     Screen screen_;
+    SceneEnvironment environment_;
     HandleTable handles_;
     // Declared before the objects so that it outlives them: components may reach it as they go.
     std::unordered_map<std::type_index, std::shared_ptr<void>> kitState_;

@@ -56,7 +56,7 @@ void SceneRenderer::SetUpLights(const SceneView& view, const std::vector<int>& c
     frame_.viewProj = view.camera.projection * view.camera.view;
     frame_.camPos = view.camera.position;
     frame_.ambient = view.ambient;
-    frame_.fog = view.quality.fog ? 0.035f : 0.0f;
+    frame_.fog = view.quality.fog ? view.fog : 0.0f;
     for (size_t i = 0; i < chosen.size() && i < static_cast<size_t>(kMaxLights); ++i) {
         const LightItem& l = view.lights[static_cast<size_t>(chosen[i])];
         const Vec3 c = glm::pow(l.color, Vec3(2.2f)) * l.intensity;

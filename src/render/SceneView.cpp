@@ -268,6 +268,8 @@ void SceneView::Gather(World& world, int width, int height, bool debug, const Ra
     quality =
         ProfileFor(world.app().QualityLevel(), static_cast<int>(world.app().QualityNames().size()));
     GatherCamera(world, width, height);
+    ambient = world.environment().ambient;
+    fog = world.environment().fog;
     const Camera* cam = Camera::main(world);
     const GameObject* viewer = cam ? &cam->transform().root().gameObject() : nullptr;
     world.ForEachObject(

@@ -114,6 +114,7 @@ public:
     std::vector<DebugLabel> labels;
     std::vector<ShapeItem> wireframes; // debug: every collider, triggers included
     Vec3 ambient{0.035f, 0.035f, 0.045f};
+    float fog = 0.035f; // density per metre, where the quality draws fog
     QualityProfile quality;
 
 private:

@@ -41,7 +41,7 @@ TEST(FlowCommand, ASecondRunWithTheSamePreferencesContinuesFromTheSavedScene) {
     TempDir d;
     const std::string prefs = d / "prefs.sqlite";
     Result tour = Gloam("run " + kContent + " --quiet --input " + kContent + "/tour.json --prefs " +
-                        prefs + " --seconds 11");
+                        prefs + " --seconds 33.5");
     ASSERT_EQ(tour.code, 0) << tour.out;
     EXPECT_NE(tour.out.find("scene now: Level2"), std::string::npos) << tour.out;
     EXPECT_NE(tour.out.find("0 warnings, 0 errors"), std::string::npos) << tour.out;
@@ -58,10 +58,17 @@ TEST(FlowCommand, ASecondRunWithTheSamePreferencesContinuesFromTheSavedScene) {
     const json dump = ReadJson(d / "dump.json");
     const json* player = FindObject(dump, "/Player");
     ASSERT_NE(player, nullptr);
-    EXPECT_EQ((*player)["position"], json::array({-3.0, 1.0, 6.0})) << "where the tour saved";
-    const json* crate = FindObject(dump, "/Crate");
-    ASSERT_NE(crate, nullptr);
-    EXPECT_EQ((*crate)["position"], json::array({4.0, 0.5, -2.0}));
+    EXPECT_EQ((*player)["position"], json::array({0.0, 1.0, 1.5})) << "where the tour saved";
+    // The flashlight the player switched on in Level1 came down the stairs on, was saved on
+    // and is on again.
+    const std::string torch = dump["prefs"]["savedgame"].get<std::string>();
+    EXPECT_NE(torch.find(R"(["Flashlight"]="on")"), std::string::npos) << torch;
+    const json* camera = FindObject(dump, "/Player/Camera");
+    ASSERT_NE(camera, nullptr);
+    bool lit = false;
+    for (const json& c : (*camera)["components"])
+        if (c.value("type", "") == "Light") lit = c.value("enabled", false);
+    EXPECT_TRUE(lit) << camera->dump();
 
     // Level2 saved again a second after the resume, its story having run once more: the state
     // it carried over is in that text.

@@ -5,6 +5,7 @@
 #include "host/Audio.h"
 #include "host/Requirements.h"
 #include "host/Suggest.h"
+#include "host/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,10 @@ void TavexMachine::Action::Visit(SettingsVisitor& v) {
     v("tag", tag, {"tag of the objects the action looks for"});
     v("speed", speed, {"moving speed", "m/s"});
     v("stopDistance", stopDistance, {"distance from the target at which moving stops", "m"});
+    v("keepClear", keepClear,
+      {"MoveTowards keeps this far from walls and shut doors, sliding along them; 0: moves "
+       "straight through everything",
+       "m"});
     v("stat", stat, {"stat counter the action adds to"});
 }
 
@@ -280,14 +285,15 @@ void TavexMachine::Require(Requirements& r) const {
         });
         return out;
     });
-    r.Rule("every action's fade, speed and stopDistance at least 0", [&] {
+    r.Rule("every action's fade, speed, stopDistance and keepClear at least 0", [&] {
         std::vector<std::string> out;
         const std::string who = "Tavex machine '" + DisplayName() + "' on " + gameObject().Path();
         ForEachActionList([&](const std::vector<Action>& actions, const std::string& where) {
             for (size_t i = 0; i < actions.size(); ++i) {
                 const Action& a = actions[i];
                 for (auto [name, value] : {std::pair{"fade", a.fade}, std::pair{"speed", a.speed},
-                                           std::pair{"stopDistance", a.stopDistance}})
+                                           std::pair{"stopDistance", a.stopDistance},
+                                           std::pair{"keepClear", a.keepClear}})
                     if (value < 0)
                         out.push_back(who + ": " + where + ", action " + std::to_string(i) +
                                       " has a " + name + " below 0 (" + Shown(value) +
@@ -421,6 +427,39 @@ float TavexMachine::Amount(const Action& a, float argument) const {
     return a.useArgument ? argument * a.scale : a.value;
 }
 
+Vec3 TavexMachine::Clear(const Vec3& from, Vec3 step, float clearance, GameObject& goal) {
+    // A level walk: probes straight ahead and to either side at the mover's own height; a
+    // solid collider within the clearance takes away the part of the step that would go into
+    // it, so the mover slides along walls and waits at shut doors. Rays start inside the
+    // mover's own collider, which they therefore never meet; the goal does not block.
+    step.y = 0;
+    World& w = world();
+    for (float angle : {0.0f, 40.0f, -40.0f}) {
+        const float len = glm::length(step);
+        if (len < 1e-6f) return Vec3(0);
+        const float c = std::cos(glm::radians(angle)), s = std::sin(glm::radians(angle));
+        const Vec3 d = glm::normalize(Vec3(step.x * c - step.z * s, 0, step.x * s + step.z * c));
+        auto hit = w.physics().Raycast(from, d, clearance + len, LayerMask::Everything(), false);
+        if (!hit || !hit->collider) continue;
+        if (&hit->collider->transform().root().gameObject() ==
+            &goal.transform().root().gameObject())
+            continue;
+        Vec3 n = hit->normal;
+        n.y = 0;
+        if (glm::length(n) < 0.5f) continue;
+        n = glm::normalize(n);
+        const float allowed = hit->distance * std::max(0.0f, glm::dot(d, -n)) - clearance;
+        const float into = -glm::dot(step, n);
+        if (into > allowed) {
+            // What is left runs along the wall at the mover's full speed.
+            step += n * (into - std::max(allowed, 0.0f));
+            const float left = glm::length(step);
+            if (left > 1e-6f) step *= len / left;
+        }
+    }
+    return step;
+}
+
 GameObject& TavexMachine::TargetOf(const Action& a) {
     GameObject* t = a.target.Get();
     return t ? *t : gameObject();
@@ -506,7 +545,10 @@ void TavexMachine::RunOne(const Action& a, float argument) {
         const float room = dist - a.stopDistance;
         if (room <= 0) break;
         const float move = std::min(room, a.speed * static_cast<float>(w.time().deltaTime));
-        if (move > 0) self.SetPosition(self.position() + to / dist * move);
+        if (move <= 0) break;
+        Vec3 step = to / dist * move;
+        if (a.keepClear > 0) step = Clear(self.position(), step, a.keepClear, *goal);
+        self.SetPosition(self.position() + step);
         break;
     }
     case TavexAction::Count:

@@ -23,7 +23,8 @@ enum class TavexAction {
     Destroy,       // removes `target` (none: this object) at the end of the frame
     PlaySound,     // `clip` as a one-shot on this object's audio source
     PlayAnimation, // cross-fades this object's animation to `animation` over `fade` seconds
-    MoveTowards,   // moves this object towards the first active object tagged `tag`
+    MoveTowards,   // moves this object towards the first active object tagged `tag`, clear of
+                   // walls by `keepClear`
     Count          // adds 1 to the run's summary counter `stat`
 };
 std::span<const char* const> EnumNames(TavexAction);
@@ -61,6 +62,7 @@ public:
         std::string tag;
         float speed = 1;        // metres per second of game time
         float stopDistance = 0; // MoveTowards stops this near
+        float keepClear = 0;    // MoveTowards keeps this far from solid colliders; 0: no check
         std::string stat;
         void Visit(SettingsVisitor& v);
     };
@@ -124,6 +126,8 @@ private:
     void ForEachActionList(
         F&& f, G&& transition = [](const Transition&, size_t, const std::string&) {}) const;
     GameObject& TargetOf(const Action& a);
+    // The part of a MoveTowards step that keeps `clearance` from what is solid ahead.
+    Vec3 Clear(const Vec3& from, Vec3 step, float clearance, GameObject& goal);
     void WarnOnce(const std::string& text);
 
     int current_ = -1;

@@ -374,3 +374,44 @@ TEST(TavexBehaviours, AreListedInTheObjectsComponentOrder) {
     EXPECT_EQ(static_cast<TavexMachine*>(list[0])->machineName, "A");
     EXPECT_EQ(static_cast<TavexMachine*>(list[1])->machineName, "B");
 }
+
+TEST(TavexMachine, MoveTowardsKeepingClearSlidesAlongAWallAndComesRoundItsEnd) {
+    // The hunter starts at the origin, the player ahead and to the right behind a wall across
+    // the way; the wall ends at x = 2.5, so sliding along it the hunter comes round its end. A
+    // second hunter with no clearance walks straight through it.
+    const auto hunter = [](const std::string& name, float x, float clear) {
+        json machine = {
+            {"type", "TavexMachine"},
+            {"states",
+             json::array(
+                 {{{"name", "Hunt"},
+                   {"whileIn", json::array({Act(
+                                   "MoveTowards",
+                                   {{"tag", "Player"}, {"speed", 2}, {"keepClear", clear}})})}}})}};
+        return Object(name,
+                      json::array({{{"type", "RigidBody"}, {"isKinematic", true}},
+                                   {{"type", "CapsuleCollider"}, {"radius", 0.3}},
+                                   machine}),
+                      {{"position", {x, 1, 0}}});
+    };
+    TestGame g(Register);
+    g.Scene("S",
+            json::array(
+                {hunter("Careful", 0, 0.4), hunter("Ghost", -3, 0),
+                 Object("Wall", json::array({{{"type", "BoxCollider"}, {"size", {8, 3, 0.2}}}}),
+                        {{"position", {-1.5, 1.5, 4}}}),
+                 Object("Player", json::array(), {{"tag", "Player"}, {"position", {3, 1, 10}}})}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    g.StepSeconds(1.9);
+    // Held short of the wall's near face (z 3.9), 0.4 from it, sliding towards its end.
+    const Vec3 held = g.Obj("/Careful").transform().position();
+    EXPECT_NEAR(held.z, 3.5, 0.05);
+    EXPECT_GT(held.x, 1.1);
+    EXPECT_LT(held.x, 2.9);
+    g.StepSeconds(6);
+    const Vec3 careful = g.Obj("/Careful").transform().position();
+    EXPECT_NEAR(glm::length(g.Obj("/Ghost").transform().position() - Vec3(3, 1, 10)), 0, 0.05)
+        << "straight through the wall";
+    // Round the end, up to the player, where the other hunter stands: kept clear of it too.
+    EXPECT_NEAR(glm::length(careful - Vec3(3, 1, 10)), 0.7, 0.2);
+}
