@@ -9,6 +9,7 @@
 #   engine      src/engine, its folders host, the driver and the engine's folders
 #   render      src/render              host, the driver, the engine
 #   check       src/check               host, the kits, the driver, the engine (reads games)
+#   web         src/web                 host, the driver, the engine, the renderer (the page)
 #   component   every other folder      host and the kits
 #
 # A new folder under src/ is a component folder unless it is added here. app/ (the command)
@@ -28,6 +29,8 @@ function(gloam_layer folder out)
     set(layer render)
   elseif(folder STREQUAL "check")
     set(layer check)
+  elseif(folder STREQUAL "web")
+    set(layer web)
   else()
     set(layer component)
   endif()
@@ -41,6 +44,7 @@ set(GLOAM_LAYER_RULE_kit "a kit uses only the host and its own folder")
 set(GLOAM_LAYER_RULE_engine "the engine uses only the host, the driver and its own folders")
 set(GLOAM_LAYER_RULE_render "the renderer uses only the host, the driver, the engine and its own folder")
 set(GLOAM_LAYER_RULE_check "the game check uses only the host, the kits, the driver, the engine and its own folder")
+set(GLOAM_LAYER_RULE_web "the web page's layer uses only the host, the driver, the engine, the renderer and its own folder")
 set(GLOAM_LAYER_RULE_component "a component folder uses only the host, the kits and its own folder")
 
 # Sets `out` to TRUE when sources of `folder` may use (include, link) the folder `used`.
@@ -60,6 +64,10 @@ function(gloam_layer_allows folder used out)
     endif()
   elseif(layer STREQUAL "check")
     if(used_layer MATCHES "^(host|kit|driver|engine)$")
+      set(ok TRUE)
+    endif()
+  elseif(layer STREQUAL "web")
+    if(used_layer MATCHES "^(host|driver|engine|render)$")
       set(ok TRUE)
     endif()
   elseif(layer STREQUAL "component")

@@ -159,9 +159,10 @@ TEST(HeaderWeight, NoComponentSourceOrHeaderReachesAHeavyLibrary) {
     const IncludeGraph graph;
     for (const auto& [file, includes] : graph.files()) {
         const std::string folder = Folder(file);
-        // The check library reads game files as the engine does; it is a tool, not a component.
+        // The check library reads game files as the engine does, and the platform layers (the
+        // renderer, the web page's) are not components either.
         if (folder == "host" || folder == "kits" || folder == "engine" || folder == "render" ||
-            folder == "check")
+            folder == "check" || folder == "web")
             continue;
         for (const auto& [heavy, chain] : graph.HeavyReach(file))
             ADD_FAILURE() << file << " reaches " << heavy << " through " << chain
