@@ -36,8 +36,6 @@ target_link_libraries(spdlog::spdlog INTERFACE fmt::fmt)
 # loader's and SDL's headers that the renderer names), every library sees first.
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/src/web/compat")
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/web/compat/WebCompat.h")
-# WebGL 2's cube maps are always seamless.
-add_compile_definitions(GL_TEXTURE_CUBE_MAP_SEAMLESS=0x884F)
 # Game code throws and catches (a missing reference is logged, not fatal): WebAssembly's own
 # exceptions, which cost nothing until one is thrown.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
