@@ -46,10 +46,14 @@ std::vector<CWork> CWorks() {
 }
 
 TEST(HostileWork, SaveTextsAndScriptsWorkingInCEndWithOneMessageAndChangeNothing) {
+    // Clocks generous enough for a loaded machine: what stops each is the work it is charged.
+    VariableStoreSettings settings = TestSettings();
+    settings.sandbox.secondsLimit = 60;
+    settings.sandbox.trustedSecondsLimit = 60;
     for (const CWork& work : CWorks()) {
         SCOPED_TRACE(work.what);
         LogRecord log;
-        VariableStore store(MainDatabase(), TestSettings(), log.Sink());
+        VariableStore store(MainDatabase(), settings, log.Sink());
         ASSERT_TRUE(store.SetVariable("Alert", true));
         const std::string before = store.GetSaveText();
 
