@@ -19,6 +19,12 @@ namespace {
 
 using json = nlohmann::json;
 
+// Game frames of the fixed length run for one drawn frame at most: real time is kept down to
+// a drawn rate of 60 / 4 = 15 per second at the default frame length.
+constexpr int kCatchUpFrames = 4;
+// Drawn frames a second in menus.
+constexpr double kMenuFps = 30;
+
 // The screen has the asked size before the start scene wakes, as a device's screen would.
 std::function<void(Engine&)> Prepare(const DrawOptions& d,
                                      std::unique_ptr<render::RayRecorder>& rays) {
@@ -76,9 +82,13 @@ int Shot(const RunOptions& o, const DrawOptions& d) {
     auto hover = pointer;
     hover.down = false;
     const int passes = pointer.down ? 6 : 2;
-    for (int pass = 0; pass < passes; ++pass)
+    render::FrameStats stats;
+    for (int pass = 0; pass < passes; ++pass) {
+        // The last pass is the one timed: the ones before it lay the GUI out.
+        if (d.stats && pass == passes - 1) frame.SetStats(&stats);
         frame.Draw(world.screen().width, world.screen().height, d.debug, o.dt,
                    pass == 2 ? pointer : hover);
+    }
     const render::Image image = frame.Read();
     rays.reset();
     if (!session.Finish(o, "shot")) return session.exitCode;
@@ -89,6 +99,7 @@ int Shot(const RunOptions& o, const DrawOptions& d) {
     std::cout << "gloam shot: " << session.engine().ActiveSceneName() << " after "
               << world.time().unscaledTime << " s, " << image.width << "x" << image.height << " -> "
               << d.out << "\n";
+    if (d.stats) std::cout << "gloam shot: stats: " << stats.LastFrame() << "\n";
     return 0;
 }
 
@@ -116,12 +127,15 @@ int Play(const RunOptions& o, const DrawOptions& d) {
     int shownWidth = world.screen().width, shownHeight = world.screen().height;
     bool shownFull = d.fullscreen;
     const double dt = o.dt;
+    render::FrameStats stats;
+    if (d.stats) frame.SetStats(&stats);
     double behind = 0;
     Uint64 last = SDL_GetPerformanceCounter();
     const int64_t limit = o.frames > 0 || o.seconds > 0 ? session.FramesWanted(o, 0) : -1;
     int64_t ran = 0;
 
     while (running && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
+        const Uint64 frameStart = SDL_GetPerformanceCounter();
         // A scene with a player looks around with the mouse; menus, a GUI asking for the
         // pointer and a freed pointer (Tab) point and click.
         const bool looking = input.Looking(world, frame.gui());
@@ -204,11 +218,13 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         }
         input.QueueMotion(world, looking);
 
-        // Frames of the fixed length, as many as real time calls for (a few at most).
+        // Frames of the fixed length, as many as real time calls for, at most kCatchUpFrames:
+        // a drawn frame slower than that many lets game time fall behind instead of making
+        // the next one slower still.
         const Uint64 now = SDL_GetPerformanceCounter();
         behind += static_cast<double>(now - last) / SDL_GetPerformanceFrequency();
         last = now;
-        behind = std::min(behind, dt * 4);
+        behind = std::min(behind, dt * kCatchUpFrames);
         while (behind >= dt * 0.999 && !engine.QuitRequested() && (limit < 0 || ran < limit)) {
             behind -= dt;
             input.ApplyFrame(engine);
@@ -235,7 +251,18 @@ int Play(const RunOptions& o, const DrawOptions& d) {
         frame.scene().BlitToWindow(winW, winH);
         window->Present();
         session.FlushTrace();
+        // A menu (a scene without a player) needs no more than kMenuFps drawn frames a
+        // second; the time left over is given back to the machine.
+        if (!world.FindWithTag("Player")) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                                 SDL_GetPerformanceFrequency();
+            const double wait = 1.0 / kMenuFps - spent;
+            if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+        }
     }
+    if (d.stats && stats.frames() > 0)
+        std::cout << "gloam play: stats: " << stats.frames() << " frames drawn, mean "
+                  << stats.Summary() << "\n";
     sound.reset();
     rays.reset();
     if (!session.Finish(o, "play")) return session.exitCode;

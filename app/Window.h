@@ -11,7 +11,8 @@ struct DrawOptions {
     int height = 720;
     bool fullscreen = false;
     bool debug = false;
-    std::string out; // shot: the PNG to write
+    bool stats = false; // print each drawing pass's time
+    std::string out;    // shot: the PNG to write
 };
 
 int Play(const RunOptions& run, const DrawOptions& draw);

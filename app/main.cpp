@@ -247,6 +247,8 @@ void AddDrawOptions(CLI::App& c, DrawOptions& d) {
         ->check(CLI::Range(16, 8192));
     c.add_option("--height", d.height, "screen height in pixels (default 720)")
         ->check(CLI::Range(16, 8192));
+    c.add_flag("--stats", d.stats,
+               "print the time of each drawing pass (the driver's work finished at each)");
 }
 
 } // namespace

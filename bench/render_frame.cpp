@@ -11,6 +11,7 @@
 #include "render/FrameRenderer.h"
 #include "render/GlContext.h"
 
+#include <ctime>
 #include <epoxy/gl.h>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,14 @@ const Registry& TheRegistry() {
         return r;
     }();
     return registry;
+}
+
+// CPU time of the whole process (the software renderer's threads included), in milliseconds:
+// steadier than wall time on a loaded machine.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // A bundled scene a second in.
@@ -92,14 +101,21 @@ void BM_SceneFrame(benchmark::State& state) {
     render::FrameRenderer frame(world, nullptr);
     frame.Draw(1280, 720, false);
     glFinish();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         scene.engine->Frame(1.0 / 60);
         scene.engine->Frame(1.0 / 60);
+        const double start = ProcessCpuMs();
         state.ResumeTiming();
         frame.Draw(1280, 720, false);
         glFinish(); // the software renderer's work is done when this returns
+        state.PauseTiming();
+        cpu += ProcessCpuMs() - start;
+        state.ResumeTiming();
     }
+    // The CPU time of all the renderer's threads per frame.
+    state.counters["cpu_ms"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
     state.SetLabel(std::string(kScenes[state.range(0)]) + " " + context->RendererName());
 }
 void SceneArgs(benchmark::internal::Benchmark* b) {

@@ -58,7 +58,7 @@ EGLDisplay OpenDisplay(std::string& error) {
 
 } // namespace
 
-std::unique_ptr<HeadlessContext> HeadlessContext::Create(std::string& error) {
+std::unique_ptr<HeadlessContext> HeadlessContext::Create(std::string& error, bool es) {
     // Pictures must not depend on whatever GPU a machine has: always Mesa's llvmpipe.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     EGLDisplay display = OpenDisplay(error);
@@ -70,26 +70,31 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(std::string& error) {
     }
     // Surfaceless displays offer no window configurations: ask for pbuffer ones.
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT, EGL_NONE};
+                                    es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig config;
     EGLint configs = 0;
-    if (!eglBindAPI(EGL_OPENGL_API) ||
+    if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API) ||
         !eglChooseConfig(display, configAttribs, &config, 1, &configs) || configs < 1) {
-        error = "the EGL driver offers no desktop OpenGL configuration";
+        error = es ? "the EGL driver offers no OpenGL ES 3 configuration"
+                   : "the EGL driver offers no desktop OpenGL configuration";
         eglTerminate(display);
         return nullptr;
     }
-    const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
+    const EGLint desktopAttribs[] = {EGL_CONTEXT_MAJOR_VERSION,
                                      3,
                                      EGL_CONTEXT_MINOR_VERSION,
                                      3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                      EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
+    const EGLint esAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                EGL_NONE};
+    EGLContext context =
+        eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttribs : desktopAttribs);
     if (context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        error = "the EGL driver refused an OpenGL 3.3 core context";
+        error = es ? "the EGL driver refused an OpenGL ES 3.0 context"
+                   : "the EGL driver refused an OpenGL 3.3 core context";
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
         eglTerminate(display);
         return nullptr;

@@ -22,7 +22,8 @@ public:
 class HeadlessContext : public GlContext {
 public:
     // The context, current on this thread; nullptr with `error` set when no driver offers one.
-    static std::unique_ptr<HeadlessContext> Create(std::string& error);
+    // `es`: an OpenGL ES 3.0 context (what WebGL 2 offers) instead of OpenGL 3.3 core.
+    static std::unique_ptr<HeadlessContext> Create(std::string& error, bool es = false);
     ~HeadlessContext() override;
 
 private:

@@ -21,7 +21,7 @@ struct ProgramSources {
     std::string vertex, fragment;
 };
 // The renderer's programs. The lit program's `lights` is the body of its light sum (one
-// statement per light, see LitFragment.glsl) and `taps` the shadow filter's taps (1 or 4).
+// statement per light, see LitFragment.glsl) and `taps` the shadow filter's taps (1, 2 or 4).
 ProgramSources LitProgramSources(GlslDialect dialect, std::string_view lights, int taps);
 ProgramSources DepthProgramSources(GlslDialect dialect);
 ProgramSources FlatProgramSources(GlslDialect dialect);

@@ -50,7 +50,7 @@ LitPrograms::~LitPrograms() {
 
 LitPrograms::Program LitPrograms::Build(const std::vector<LitLight>& lights, bool soft) {
     Program p;
-    p.id = LinkProgram(LitProgramSources(dialect_, LightSum(lights), soft ? 4 : 1));
+    p.id = LinkProgram(LitProgramSources(dialect_, LightSum(lights), soft ? 2 : 1));
     auto loc = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
     p.at = {loc("uViewProj"),   loc("uCamPos"),      loc("uAmbient"),  loc("uFog"),
             loc("uLightPos"),   loc("uLightColor"),  loc("uLightDir"), loc("uShadowTexel"),

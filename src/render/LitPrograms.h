@@ -48,7 +48,7 @@ public:
     LitPrograms(const LitPrograms&) = delete;
     LitPrograms& operator=(const LitPrograms&) = delete;
 
-    // Binds the program for these lights and the filter (`soft`: four taps), with the frame's
+    // Binds the program for these lights and the filter (`soft`: two taps), with the frame's
     // uniforms. Builds the program the first time the arrangement is asked for.
     void Use(const std::vector<LitLight>& lights, bool soft, const LitFrame& frame);
     size_t size() const { return programs_.size(); }

@@ -104,7 +104,7 @@ uint32_t SceneRenderer::LightMask(const SceneView& view, const Sphere& bounds) c
 }
 
 void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
-                               const Frustum& frustum) {
+                               const Frustum& frustum, FrameStats* stats) {
     // What the view sees, each shape grouped with the others lit by the same lights.
     std::vector<const ShapeItem*> items;
     std::vector<uint32_t> groups;
@@ -122,6 +122,7 @@ void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<Sphere>&
         for (const Batch& b : batches_.runs)
             meshes_.DrawInstanced(*b.mesh, b.first, b.count);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        Mark(stats, "depth");
     }
     for (const Batch& b : batches_.runs) {
         lit_.Use(Arrangement(b.group), soft_, frame_);
@@ -160,8 +161,8 @@ void SceneRenderer::DrawScene(const SceneView& view, bool debug, FrameStats* sta
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    DrawShapes(view, bounds, frustum);
-    Mark(stats, "shapes");
+    DrawShapes(view, bounds, frustum, stats);
+    Mark(stats, "lit");
     DrawQuads(view);
     DrawRibbons(view);
     Mark(stats, "effects");

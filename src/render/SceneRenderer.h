@@ -54,7 +54,7 @@ private:
     std::vector<LitLight> Arrangement(uint32_t mask) const;
     uint32_t LightMask(const SceneView& view, const Sphere& bounds) const;
     void DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
-                    const Frustum& frustum);
+                    const Frustum& frustum, FrameStats* stats);
     void DrawQuads(const SceneView& view);
     void DrawRibbons(const SceneView& view);
     void DrawDebug(const SceneView& view);

@@ -75,7 +75,13 @@ vec3 Lifted(int i, Reach r, vec3 n) {
     return vWorld + n * uShadowTexel[i].x * r.dist * (0.8 + 2.0 * grazing);
 }
 
+// The filter's taps in texels: four on a rotated grid, or two across it (each tap itself
+// blends the four nearest texels' comparisons).
+#if TAPS == 2
+const vec2 kTaps[2] = vec2[2](vec2(-1.0, -0.5), vec2(1.0, 0.5));
+#else
 const vec2 kTaps[4] = vec2[4](vec2(-1.5, -0.5), vec2(0.5, -1.5), vec2(1.5, 0.5), vec2(-0.5, 1.5));
+#endif
 
 // How much of light i a spot map lets through: 1 lit, 0 in shadow.
 float SpotShadow(sampler2DShadow map, int i, Reach r, vec3 n) {
@@ -83,9 +89,9 @@ float SpotShadow(sampler2DShadow map, int i, Reach r, vec3 n) {
     vec3 c = s.xyz / s.w;
 #if TAPS > 1
     float lit = 0.0;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < TAPS; ++t)
         lit += texture(map, vec3(c.xy + kTaps[t] * uShadowTexel[i].y, c.z));
-    return lit * 0.25;
+    return lit / float(TAPS);
 #else
     return texture(map, c);
 #endif
@@ -103,9 +109,9 @@ float PointShadow(samplerCubeShadow map, int i, Reach r, vec3 n) {
     vec3 other = normalize(cross(d, side));
     float step = uShadowTexel[i].x * z;
     float lit = 0.0;
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < TAPS; ++t)
         lit += texture(map, vec4(d + (side * kTaps[t].x + other * kTaps[t].y) * step, ref));
-    return lit * 0.25;
+    return lit / float(TAPS);
 #else
     return texture(map, vec4(d, ref));
 #endif
