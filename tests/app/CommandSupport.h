@@ -17,9 +17,9 @@ struct Result {
     std::string out;
 };
 
-// Runs `gloam <args>`, standard error folded into the output.
-inline Result Gloam(const std::string& args) {
-    const std::string cmd = kGloam + " " + args + " 2>&1";
+// Runs a shell command line, standard error folded into the output.
+inline Result RunCommand(const std::string& command) {
+    const std::string cmd = command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -27,6 +27,11 @@ inline Result Gloam(const std::string& args) {
         out.append(buf, n);
     const int status = pclose(p);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs `gloam <args>`, standard error folded into the output.
+inline Result Gloam(const std::string& args) {
+    return RunCommand(kGloam + " " + args);
 }
 
 struct TempDir {

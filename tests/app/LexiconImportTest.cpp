@@ -169,3 +169,35 @@ TEST(LexiconImport, ExportRefusesATableItsSheetCouldNotCarryAndImportTakesBackWh
     EXPECT_EQ(back.code, 0) << back.out;
     EXPECT_EQ(json::parse(g.Text()), json::parse(before));
 }
+
+// A translator's spreadsheet: the sheet that export writes, opened in LibreOffice Calc, saved
+// as a workbook and saved back as CSV (each headless), imports without a change. Cells are read
+// as text, as a translator would set them, so codes such as "0413" keep their zero.
+TEST(LexiconImport, ASheetThroughLibreOfficeCalcAndBackChangesNothing) {
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed; scripts/setup installs it";
+    LexiconGame g(R"({"languages": ["en", "ru"], "fields": [
+        {"name": "Quote", "texts": ["say \"hi\", then\nleave", "скажи «привет»"]},
+        {"name": "Code", "texts": ["0413", "=1+1"]},
+        {"name": "Spaces", "texts": ["  two before, one after ", ""]}]})");
+    const std::string before = g.Text();
+    const std::string soffice =
+        "soffice -env:UserInstallation=file://" + (g / "profile") + " --headless ";
+    ASSERT_EQ(Gloam("lexicon --game " + g.path.string() + " export ui " + (g / "ui.csv")).code, 0);
+    Result toBook =
+        RunCommand(soffice + "--infilter=CSV:44,34,76,1,1/2/2/2/3/2 --convert-to xlsx --outdir " +
+                   g.path.string() + " " + (g / "ui.csv"));
+    ASSERT_TRUE(std::filesystem::exists(g.path / "ui.xlsx")) << toBook.out;
+    std::filesystem::create_directories(g.path / "back");
+    Result toCsv =
+        RunCommand(soffice +
+                   "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,"
+                   "false,false,false' --outdir " +
+                   (g / "back") + " " + (g / "ui.xlsx"));
+    ASSERT_TRUE(std::filesystem::exists(g.path / "back/ui.csv")) << toCsv.out;
+    const Result back =
+        Gloam("lexicon --game " + g.path.string() + " import ui " + (g / "back/ui.csv"));
+    EXPECT_EQ(back.code, 0) << back.out;
+    EXPECT_NE(back.out.find("0 added, 0 changed, 0 removed"), std::string::npos) << back.out;
+    EXPECT_EQ(g.Text(), before);
+}
