@@ -1,7 +1,10 @@
 // links: gloam_host
 // Per-frame dispatch: 10,000 objects with one updating component each, one frame of the
 // world's update pass, against a plain loop calling the same virtual function on the same
-// components (and, for scale, on small objects packed in memory).
+// components, and a dense loop: as many components of the class side by side in one array,
+// each called through a Component pointer. The components' Update is kept out of line, so
+// every loop makes a real call whatever the compiler sees of the class (a loop turned into
+// additions inline would be no reference for a pass of virtual calls).
 #include "host/World.h"
 #include "host/driver/WorldDriver.h"
 
@@ -17,16 +20,7 @@ class Ticker : public Behaviour {
 
 public:
     int value = 0;
-    void Update() override { ++value; }
-};
-
-struct PlainBase {
-    virtual ~PlainBase() = default;
-    virtual void Update() = 0;
-};
-struct PlainTicker : PlainBase {
-    int value = 0;
-    void Update() override { ++value; }
+    [[gnu::noinline]] void Update() override { ++value; }
 };
 
 constexpr int kObjects = 10000;
@@ -56,21 +50,20 @@ void BM_PlainLoopSameComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoopSameComponents);
 
-void BM_PlainVirtualLoopPacked(benchmark::State& state) {
-    std::vector<std::unique_ptr<PlainBase>> owned;
-    std::vector<PlainBase*> list;
-    for (int i = 0; i < kObjects; ++i) {
-        owned.push_back(std::make_unique<PlainTicker>());
-        list.push_back(owned.back().get());
-    }
+void BM_DenseVirtualLoop(benchmark::State& state) {
+    std::unique_ptr<Ticker[]> dense(new Ticker[kObjects]);
+    std::vector<Component*> list;
+    for (int i = 0; i < kObjects; ++i)
+        list.push_back(&dense[i]);
+    benchmark::DoNotOptimize(list.data());
     for (auto _ : state) {
-        for (PlainBase* p : list)
-            p->Update();
+        for (Component* c : list)
+            c->Update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
 }
-BENCHMARK(BM_PlainVirtualLoopPacked);
+BENCHMARK(BM_DenseVirtualLoop);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "host/Step.h"
 #include "host/Value.h"
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -151,6 +152,11 @@ public:                                                                         
 class Component {
 public:
     virtual ~Component() = default;
+    // Components of one size come from one pool (ComponentPool.cpp): those of a class lie
+    // together in memory in the order they were made, so a frame pass over them reads memory
+    // in order rather than wherever the heap put each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
     static const char* StaticTypeName() { return "Component"; }
     virtual const char* TypeName() const = 0;
     // The frame passes of this class (see FramePass); none unless the class declares them.
@@ -217,19 +223,20 @@ public:
 private:
     friend class World;
     friend class GameObject;
-    GameObject* owner_ = nullptr;
-    HandleTable::Id id_{};
-    bool enabled_ = true;
+    // What the frame passes read comes first, beside the class's table pointer.
     bool live_ = false; // enabled and on an active object
-    bool awoken_ = false;
     bool started_ = false;
     bool removed_ = false;               // queued for removal at the end of the frame
-    size_t index_ = 0;                   // in the world's list of components
-    uint32_t kind_ = 0;                  // the world's list of components of its class
-    size_t kindSlot_ = 0;                // and its place there
-    bool queued_ = false;                // in the world's list of removals at the end of the frame
     FramePass passes_ = FramePass::None; // the passes it takes part in now
     FramePass listed_ = FramePass::None; // the pass lists that hold it
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool queued_ = false; // in the world's list of removals at the end of the frame
+    uint32_t kind_ = 0;   // the world's list of components of its class
+    GameObject* owner_ = nullptr;
+    size_t index_ = 0;    // in the world's list of components
+    size_t kindSlot_ = 0; // and its place in its class's list
+    HandleTable::Id id_{};
     std::vector<uint32_t> steps_;
 };
 
