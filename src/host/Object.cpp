@@ -234,6 +234,7 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
     c->id_ = world_->handles_.Add(c.get());
     components_.push_back(std::move(c));
+    ComponentsChanged();
     world_->Register(ref);
     return ref;
 }

@@ -314,6 +314,19 @@ private:
     HandleTable::Id id_{};
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    // The components answering the messages last sent here (bit i: components_[i]), so a
+    // repeated send asks only its receivers; cleared whenever the list changes.
+    struct Receivers {
+        MessageId id = 0; // 0: none cached
+        uint64_t mask = 0;
+        const Op* first = nullptr; // the operation of the first receiver
+    };
+    Receivers receivers_[2];
+    uint32_t componentsVersion_ = 0; // bumped when components_ changes
+    void ComponentsChanged() {
+        ++componentsVersion_;
+        receivers_[0] = receivers_[1] = {};
+    }
 };
 
 // The names of the operations the components of `obj` answer, in component order, and whether

@@ -55,6 +55,8 @@ public:
     ~Step() { Reset(); }
 
     bool Done() const { return !h_ || h_.done(); }
+    // No coroutine at all (an operation that returned nothing to wait for).
+    bool Empty() const { return !h_; }
     Handle Release() { return std::exchange(h_, {}); }
 
 private:

@@ -159,6 +159,14 @@ private:
         size_t settled = 0; // lists with a verdict, when all have one
     };
     int Deliver(GameObject& obj, MessageId id, const Value& arg);
+    void DeliverTo(Component& c, const Op& op, const Value& arg);
+    MessageId MessageIdOf(std::string_view name);
+    struct NameSlot {
+        const char* data = nullptr;
+        std::string text;
+        MessageId id = 0;
+    };
+    NameSlot nameCache_[32];
     int DeliverEach(const std::vector<Ref<GameObject>>& objects, GameObject& origin,
                     std::string_view name, const Value& arg, bool requireReceiver, const char* how);
     void TraceMessage(std::string_view name, GameObject& obj, const Value& arg, int receivers);

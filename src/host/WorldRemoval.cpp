@@ -134,6 +134,7 @@ void World::RemoveComponentNow(Component& c) {
     if (it != list.end()) {
         removedComponents_.push_back(std::move(*it));
         list.erase(it);
+        c.owner_->ComponentsChanged();
     }
 }
 

@@ -18,6 +18,7 @@ public:
                           std::to_string(static_cast<int>(v.AsFloat())));
     }
     void Ping() { g_heard.push_back(gameObject().name() + ":ping"); }
+    void Pong() { g_heard.push_back(gameObject().name() + ":pong"); }
     void Named(std::string s) { g_heard.push_back(gameObject().name() + ":" + s); }
     Step Later() {
         g_heard.push_back(gameObject().name() + ":later.begin");
@@ -29,9 +30,24 @@ public:
         co_await NextFrame{};
     }
     const OpTable& Ops() const override {
-        static const OpTable t{Bind("Damage", &Ear::Damage), Bind("Ping", &Ear::Ping),
-                               Bind("Named", &Ear::Named), Bind("Later", &Ear::Later),
-                               Bind("FailsAtOnce", &Ear::FailsAtOnce)};
+        static const OpTable t{
+            Bind("Damage", &Ear::Damage), Bind("Ping", &Ear::Ping),
+            Bind("Pong", &Ear::Pong),     Bind("Named", &Ear::Named),
+            Bind("Later", &Ear::Later),   Bind("FailsAtOnce", &Ear::FailsAtOnce)};
+        return t;
+    }
+};
+
+// Adds an Ear to its own object when pinged, before the components after it hear the ping.
+class Grower : public Behaviour {
+    GLOAM_COMPONENT(Grower)
+public:
+    void Ping() {
+        g_heard.push_back("grow");
+        gameObject().AddComponent<Ear>();
+    }
+    const OpTable& Ops() const override {
+        static const OpTable t{Bind("Ping", &Grower::Ping)};
         return t;
     }
 };
@@ -102,4 +118,54 @@ TEST(Messages, AStepOperationThatFailsBeforeItsFirstWaitIsLoggedAsAnError) {
     Tree t;
     EXPECT_EQ(t.root.SendMessage("FailsAtOnce"), 1);
     EXPECT_TRUE(t.log.Contains(LogLevel::Error, "jammed (in FailsAtOnce of Ear on /Root)"));
+}
+
+TEST(Messages, RepeatedSendsFollowTheObjectsComponentsAndTheNamesText) {
+    struct Case {
+        const char* name;
+        std::function<void(Tree&)> between; // after a first ping, before the second
+        std::vector<std::string> second;    // what the second send is heard as
+    };
+    const std::vector<Case> cases = {
+        {"a receiver added",
+         [](Tree& t) { t.leaf.AddComponent<Ear>(); },
+         {"Leaf:ping", "Leaf:ping", "Leaf:ping"}},
+        {"a receiver removed",
+         [](Tree& t) {
+             t.w.Destroy(*t.leaf.GetComponent<Ear>());
+             StepWorld(t.w);
+         },
+         {"Leaf:ping"}},
+        {"other names sent in between",
+         [](Tree& t) {
+             t.leaf.SendMessage("Pong");
+             t.leaf.SendMessage("Named", Value(std::string("x")));
+             t.leaf.SendMessage("Damage", Value(1.0f));
+             g_heard.clear();
+         },
+         {"Leaf:ping", "Leaf:ping"}},
+        {"a receiver that adds one during the send",
+         [](Tree& t) {
+             t.leaf.AddComponent<Grower>();
+             t.leaf.AddComponent<Ear>();
+         },
+         {"Leaf:ping", "Leaf:ping", "grow", "Leaf:ping", "Leaf:ping"}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Tree t;
+        EXPECT_EQ(t.leaf.SendMessage("Ping"), 2);
+        tc.between(t);
+        g_heard.clear();
+        t.leaf.SendMessage("Ping");
+        EXPECT_EQ(g_heard, tc.second);
+    }
+    // One buffer holding another name of the same length reaches that name's receivers.
+    Tree t;
+    std::string name = "Ping";
+    t.leaf.SendMessage(name);
+    name[1] = 'o';
+    g_heard.clear();
+    t.leaf.SendMessage(name);
+    EXPECT_THAT(g_heard, ElementsAre("Leaf:pong", "Leaf:pong"));
 }
