@@ -10,6 +10,8 @@
 // the preferences in memory with one visible warning.
 #include "Session.h"
 
+#include "host/GUITexture.h"
+#include "host/Gui.h"
 #include "render/FrameRenderer.h"
 #include "render/PlayerControls.h"
 #include "render/Sound.h"
@@ -21,6 +23,7 @@
 #include <emscripten.h>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace gloam {
@@ -168,6 +171,88 @@ void Frame(void*) {
 } // namespace
 
 } // namespace gloam
+
+// Where the last frame put what can be touched, in the page's CSS pixels (origin top left),
+// for whoever drives the page (a test harness, an accessibility layer): the UI kit's controls,
+// the game GUI's buttons and texts, and the on-screen pictures (the touch buttons).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gloam_web_layout() {
+    using namespace gloam;
+    using json = nlohmann::json;
+    static std::string text;
+    if (!game || !game->frame) return "{}";
+    PageGame& g = *game;
+    World& world = g.session.world();
+    const int W = g.page.width(), H = g.page.height();
+    const int fw = world.screen().width, fh = world.screen().height;
+    const float scale = std::min(static_cast<float>(W) / fw, static_cast<float>(H) / fh);
+    const float offX = (W - fw * scale) / 2, offY = (H - fh * scale) / 2;
+    const double css = 1 / g.page.pixelRatio();
+    auto rect = [&](float x0, float y0, float x1, float y1) {
+        return json{(offX + x0 * scale) * css, (offY + y0 * scale) * css, (offX + x1 * scale) * css,
+                    (offY + y1 * scale) * css};
+    };
+    json out = {{"screen", {fw, fh}}, {"canvas", {W * css, H * css}}};
+    json controls = json::array(), gui = json::array(), pictures = json::array();
+    for (const auto& p : g.frame->gui().placed())
+        controls.push_back({{"object", p.object}, {"rect", rect(p.x0, p.y0, p.x1, p.y1)}});
+    for (const auto& c : world.gui().drawList().commands) {
+        if (c.kind != GuiDrawCommand::Kind::Text && c.kind != GuiDrawCommand::Kind::Texture)
+            continue;
+        gui.push_back(
+            {{"text", c.text}, {"rect", rect(c.rect.x, c.rect.y, c.rect.xMax(), c.rect.yMax())}});
+    }
+    for (const auto& r : world.gui().drawList().controls)
+        gui.push_back({{"button", true}, {"rect", rect(r.x, r.y, r.xMax(), r.yMax())}});
+    world.ForEachObject(
+        [&](GameObject& obj) {
+            if (!obj.activeInHierarchy()) return;
+            if (auto* t = obj.GetComponent<GUITexture>()) {
+                const Rect r = t->GetScreenRect(); // origin bottom left
+                pictures.push_back(
+                    {{"object", obj.Path()},
+                     {"rect", rect(r.x, fh - r.y - r.height, r.x + r.width, fh - r.y)}});
+            }
+        },
+        false);
+    out["controls"] = controls;
+    out["gui"] = gui;
+    out["pictures"] = pictures;
+    out["list"] = g.frame->gui().openList().has_value();
+    text = out.dump();
+    return text.c_str();
+}
+
+// An input-script event from whoever drives the page ({"teleport": ...} and the like), applied
+// with the next frame as real input is.
+extern "C" EMSCRIPTEN_KEEPALIVE void gloam_web_event(const char* kind, const char* body) {
+    using namespace gloam;
+    if (!game || !game->input) return;
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded()) {
+        std::cerr << "gloam: the page's event '" << kind << "' is not JSON\n";
+        return;
+    }
+    game->input->queue.queue.emplace_back(kind, std::move(parsed));
+}
+
+// A preference's text as the store holds it (empty when missing), for whoever drives the page.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gloam_web_pref(const char* key) {
+    static std::string text;
+    if (!gloam::game) return "";
+    text = gloam::game->session.world().prefs().GetString(key);
+    return text.c_str();
+}
+
+// An object's world position as JSON ([x, y, z]; null when there is no such object).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* gloam_web_position(const char* path) {
+    static std::string text;
+    if (!gloam::game) return "null";
+    const gloam::GameObject* obj = gloam::game->session.world().Find(path);
+    if (!obj) return "null";
+    const gloam::Vec3 p = obj->transform().position();
+    text = nlohmann::json{p.x, p.y, p.z}.dump();
+    return text.c_str();
+}
 
 // The page hides (another tab, the phone's home screen, a closed tab): the store is saved and
 // copied to the browser's storage while it still can be.

@@ -220,8 +220,8 @@ void GuiRenderer::DrawButton(GameObject& obj, float width, float height) {
     ImGui::PopID();
 }
 
-void GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, bool hud,
-                             bool pointerActive, float scale) {
+float GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, bool hud,
+                              bool pointerActive, float scale, float top) {
     const ImGuiIO& io = ImGui::GetIO();
     const float w = io.DisplaySize.x, h = io.DisplaySize.y;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -233,6 +233,10 @@ void GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, b
         ImGui::SetNextWindowPos(ImVec2(w - 16 * scale - index * 180 * scale, h - 16 * scale),
                                 ImGuiCond_Always, ImVec2(1, 1));
         ImGui::SetNextWindowBgAlpha(0.45f);
+    } else if (w < h) {
+        // A portrait screen stacks the menu's columns under the title, one below the other.
+        ImGui::SetNextWindowPos(ImVec2(w * 0.5f, top), ImGuiCond_Always, ImVec2(0.5f, 0));
+        ImGui::SetNextWindowBgAlpha(0.0f);
     } else {
         // Menu columns side by side under the title.
         const float x = w * static_cast<float>(index + 1) / static_cast<float>(count + 1);
@@ -259,7 +263,9 @@ void GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, b
         if (!hud) ImGui::Dummy(ImVec2(0, 2 * scale));
     }
     ImGui::PopFont();
+    const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
     ImGui::End();
+    return bottom;
 }
 
 void GuiRenderer::DrawTitle(const std::string& title, float scale) {
@@ -273,16 +279,23 @@ void GuiRenderer::DrawTitle(const std::string& title, float scale) {
     dl->AddText(title_, fs, at, IM_COL32(214, 186, 140, 255), title.c_str());
 }
 
-void GuiRenderer::DrawControls(World& world, int height, bool pointerActive) {
+void GuiRenderer::DrawControls(World& world, bool pointerActive) {
     // A scene with a player shows the controls small in a corner; a menu scene shows them in
     // a column under the game's title.
     const std::vector<Control> controls = FindControls(world);
     if (controls.empty()) return;
     const bool hud = world.FindWithTag("Player") != nullptr;
-    const float scale = std::clamp(static_cast<float>(height) / 720.0f, 0.6f, 2.0f);
+    // Sizes follow the screen's short side, so a phone held upright keeps readable controls
+    // that still fit across it.
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    const float shortSide = std::min(screen.x, screen.y);
+    const float scale = std::clamp(shortSide / 720.0f, 0.6f, 2.0f);
     const ControlLayout layout = Arrange(controls, hud);
+    float top = screen.y * 0.3f;
     for (size_t g = 0; g < layout.columns.size(); ++g)
-        DrawColumn(layout.columns[g], g, layout.columns.size(), hud, pointerActive, scale);
+        top = DrawColumn(layout.columns[g], g, layout.columns.size(), hud, pointerActive, scale,
+                         top) +
+              24 * scale;
     if (!hud) DrawTitle(layout.title, scale);
 }
 

@@ -152,7 +152,7 @@ void GuiRenderer::Draw(World& world, const SceneView& view, int width, int heigh
     asksForPointer_ = false;
     ImGui::PushFont(text_);
     DrawGameGui(world, width, height);
-    DrawControls(world, height, pointer.active);
+    DrawControls(world, pointer.active);
     if (debug) DrawDebug(view, width, height);
     ImGui::PopFont();
     ImGui::Render();

@@ -88,11 +88,13 @@ private:
         std::vector<Column> columns;
     };
     // The UI kit's controls (and the engine's buttons and dropdowns) on active objects.
-    void DrawControls(World& world, int height, bool pointerActive);
+    void DrawControls(World& world, bool pointerActive);
     std::vector<Control> FindControls(World& world);
     static ControlLayout Arrange(const std::vector<Control>& controls, bool hud);
-    void DrawColumn(const Column& column, size_t index, size_t count, bool hud, bool pointerActive,
-                    float scale);
+    // Draws one column of controls; a portrait menu's column starts at `top`. Returns the
+    // column's bottom edge (frame pixels).
+    float DrawColumn(const Column& column, size_t index, size_t count, bool hud, bool pointerActive,
+                     float scale, float top);
     void DrawButton(GameObject& obj, float width, float height);
     void DrawTitle(const std::string& title, float scale);
     // A popup list or dropdown: a box showing the selected entry that opens into its list.
