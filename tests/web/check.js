@@ -227,13 +227,20 @@ check('the language and the saved game survive a reload', async (browser, base) 
   await page.touchscreen.tap(...await control('NewGame'));
   await waitForTrace(p, l => l.ev === 'prefs.set' && /save/i.test(l.key), 'a saved game', 1200);
   await p.frames(10);
-  const saved = (await traceOf(page)).filter(l => l.ev === 'prefs.set' && /save/i.test(l.key)).pop().key;
+  const before = await traceOf(page);
+  const saved = before.filter(l => l.ev === 'prefs.set' && /save/i.test(l.key)).pop().key;
+  const languageBefore = await pref('Language');
+  // The store's last copy into IndexedDB has finished (a person's reload comes later still).
+  await page.waitForFunction(() => Module.gloam.syncs > 0 && !Module.gloam.syncing && !Module.gloam.syncPending,
+                             null, { timeout: LONG, polling: 50 });
   await page.reload();
   await page.waitForFunction(() => Module.gloam && Module.gloam.frame >= 5, null, { timeout: LONG, polling: 100 });
   const language = await pref('Language');
   const slot = await pref(saved);
   await p.close();
-  if (language !== 'ru') throw new Error(`after a reload the language is '${language}'`);
+  if (language !== 'ru')
+    throw new Error(`after a reload the language is '${language}' (before: '${languageBefore}'; ` +
+                    before.filter(l => l.ev.startsWith('prefs')).map(l => JSON.stringify(l)).join(' ') + ')');
   if (!slot) throw new Error(`after a reload the saved game ${saved} is gone`);
   return `Language=ru, ${saved}: ${slot.length} bytes`;
 });
