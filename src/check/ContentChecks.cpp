@@ -5,6 +5,7 @@
 #include "check/LexiconChecks.h"
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
+#include "engine/picture/Picture.h"
 #include "kits/talkwork/Conversation.h"
 
 #include <cstring>
@@ -115,12 +116,14 @@ void RunContentChecks(const Game& game, Diagnostics& diag,
                          "; give the texture's picture file (PNG or JPEG)");
             continue;
         }
-        char head[8] = {};
-        std::ifstream(full, std::ios::binary).read(head, sizeof head);
-        const bool png = std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0;
-        const bool jpeg = static_cast<unsigned char>(head[0]) == 0xFF &&
-                          static_cast<unsigned char>(head[1]) == 0xD8;
-        if (!png && !jpeg) diag.Add("game.json", at, "'" + file + "' is not a PNG or JPEG picture");
+        // The reader the game draws with: what it refuses, check names.
+        Picture picture;
+        std::string why;
+        if (!ReadPicture(full.string(), picture, why))
+            diag.Add("game.json", at,
+                     why.rfind("not a picture", 0) == 0
+                         ? "'" + file + "' is not a PNG or JPEG picture, whatever its name says"
+                         : "'" + file + "': " + why + "; give the texture a PNG or JPEG picture");
     }
     // Clips shorter than the engine plays: they run at the shortest length instead.
     const nlohmann::json& manifest = game.manifest();

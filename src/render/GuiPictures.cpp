@@ -2,21 +2,17 @@
 // stand-in for a file that can't be used.
 #include "render/GuiRenderer.h"
 
+#include "engine/picture/Picture.h"
 #include "host/World.h"
 
 #include <epoxy/gl.h>
 #include <filesystem>
-#include <stb_image.h>
 #include <string>
 #include <vector>
 
 namespace gloam::render {
 
 namespace {
-
-// Pictures larger than this are refused: a small file can claim a huge image.
-constexpr int kMaxTextureSide = 4096;
-constexpr uintmax_t kMaxTextureFile = 16u << 20;
 
 unsigned Upload(const unsigned char* rgba, int w, int h, bool smooth) {
     unsigned tex = 0;
@@ -35,34 +31,11 @@ unsigned Upload(const unsigned char* rgba, int w, int h, bool smooth) {
 // Reads a picture file into RGBA; empty with `why` set when it can't be used.
 std::vector<unsigned char> ReadPicture(const std::filesystem::path& file, int& w, int& h,
                                        std::string& why) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
-        why =
-            std::filesystem::exists(file, ec) ? "is not a regular file" : "the file does not exist";
-        return {};
-    }
-    if (std::filesystem::file_size(file, ec) > kMaxTextureFile) {
-        why = "the file is larger than 16 MB";
-        return {};
-    }
-    int n = 0;
-    if (!stbi_info(file.c_str(), &w, &h, &n)) {
-        why = std::string("not a picture stb_image reads (") + stbi_failure_reason() + ")";
-        return {};
-    }
-    if (w <= 0 || h <= 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
-        why = "the picture is " + std::to_string(w) + " x " + std::to_string(h) +
-              " pixels; at most " + std::to_string(kMaxTextureSide) + " a side is drawn";
-        return {};
-    }
-    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
-    if (!pixels) {
-        why = std::string("the picture is damaged (") + stbi_failure_reason() + ")";
-        return {};
-    }
-    std::vector<unsigned char> out(pixels, pixels + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(pixels);
-    return out;
+    Picture picture;
+    if (!gloam::ReadPicture(file.string(), picture, why)) return {};
+    w = picture.width;
+    h = picture.height;
+    return std::move(picture.rgba);
 }
 
 } // namespace

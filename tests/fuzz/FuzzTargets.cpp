@@ -6,6 +6,7 @@
 #include "engine/Dump.h"
 #include "engine/Engine.h"
 #include "engine/InputScript.h"
+#include "engine/picture/Picture.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "host/Registry.h"
 #include "host/driver/WorldDriver.h"
@@ -298,6 +299,25 @@ void FuzzPrefs(const uint8_t* data, size_t size) {
     }
 }
 
+// A picture file's bytes, as a texture asset would hold them: decoded within the limits or
+// refused with a reason, never both, and never past the limits.
+void FuzzPicture(const uint8_t* data, size_t size) {
+    try {
+        Picture picture;
+        std::string why;
+        const PictureLimits limits{std::size_t{16} << 20, 1024};
+        const bool ok = DecodePicture(data, size, picture, why, limits);
+        if (ok != why.empty()) Fault("a picture was both decoded and refused: " + why);
+        if (ok && (picture.width <= 0 || picture.height <= 0 || picture.width > 1024 ||
+                   picture.height > 1024 ||
+                   picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4))
+            Fault("a decoded picture breaks its limits");
+        if (!ok && !picture.rgba.empty()) Fault("a refused picture kept pixels");
+    } catch (const std::exception& e) {
+        Fault(std::string("exception escaped: ") + e.what());
+    }
+}
+
 } // namespace
 
 const std::vector<Target>& Targets() {
@@ -311,6 +331,7 @@ const std::vector<Target>& Targets() {
         {"lexicon", FuzzLexicon, "a Lexicon text table, read and written in both its forms"},
         {"csv", FuzzLexiconCsv, "a translator's CSV of a Lexicon, imported and exported"},
         {"prefs", FuzzPrefs, "a preference key and value set, read back, listed and dumped"},
+        {"picture", FuzzPicture, "a picture file's bytes, decoded within limits or refused"},
     };
     return targets;
 }
