@@ -82,9 +82,10 @@ void BM_HeadlessFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 
-const char* const kScenes[] = {"MainMenu",        "Start",        "Doors",          "Range",
-                               "Level1",          "Level2",       "Death",          "Parlour",
-                               "GalleryCorridor", "GalleryRange", "GalleryWorkshop"};
+// Every bundled scene but NewGame, which loads Level1 at once.
+const char* const kScenes[] = {"MainMenu", "Start",           "Doors",        "Range",
+                               "Level1",   "Level2",          "Ending",       "Death",
+                               "Parlour",  "GalleryCorridor", "GalleryRange", "GalleryWorkshop"};
 
 // One drawn frame of a bundled scene (its index in kScenes) at a quality level, with two game
 // frames of 1/60 s stepped before each (a 30 fps player's share), not timed.

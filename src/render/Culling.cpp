@@ -55,6 +55,18 @@ bool Reaches(const LightItem& l, const Sphere& s) {
     return angle <= half + spans + 0.02f;
 }
 
+bool Reaches(const LightItem& l, const ShapeItem& shape, const Sphere& s) {
+    if (!Reaches(l, s)) return false;
+    if (l.kind == LightKind::Directional || shape.kind != ShapeKind::Box) return true;
+    // The box's nearest point to the light: the light's place in the unit box's space,
+    // clamped to the box, taken back to the world.
+    const Mat4& m = shape.model;
+    if (std::fabs(glm::determinant(glm::mat3(m))) < 1e-12f) return true;
+    const Vec3 local = Vec3(glm::inverse(m) * Vec4(l.position, 1));
+    const Vec3 nearest = Vec3(m * Vec4(glm::clamp(local, Vec3(-0.5f), Vec3(0.5f)), 1));
+    return glm::length(nearest - l.position) <= l.range;
+}
+
 std::vector<int> ChooseLights(const SceneView& view, const Frustum& frustum, int maxLights) {
     std::vector<std::pair<float, int>> scored;
     for (size_t i = 0; i < view.lights.size(); ++i) {

@@ -25,6 +25,9 @@ struct Frustum {
 
 // Whether any of the sphere lies within the light's range (and cone, for a spot).
 bool Reaches(const LightItem& light, const Sphere& s);
+// The same for a shape with its bounding sphere `s`; a box is measured by its own faces, so a
+// long wall is not lit by every lamp its sphere would reach.
+bool Reaches(const LightItem& light, const ShapeItem& shape, const Sphere& s);
 
 // The quality's number of lights among those whose reach the view sees, those that light most
 // around the camera first: directional lights, then by intensity over distance measured in

@@ -96,10 +96,13 @@ std::vector<LitLight> SceneRenderer::Arrangement(uint32_t mask) const {
     return out;
 }
 
-uint32_t SceneRenderer::LightMask(const SceneView& view, const Sphere& bounds) const {
+uint32_t SceneRenderer::LightMask(const SceneView& view, const Sphere& bounds,
+                                  const ShapeItem* shape) const {
     uint32_t mask = 0;
-    for (size_t i = 0; i < lights_.size(); ++i)
-        if (Reaches(view.lights[static_cast<size_t>(chosen_[i])], bounds)) mask |= 1u << i;
+    for (size_t i = 0; i < lights_.size(); ++i) {
+        const LightItem& l = view.lights[static_cast<size_t>(chosen_[i])];
+        if (shape ? Reaches(l, *shape, bounds) : Reaches(l, bounds)) mask |= 1u << i;
+    }
     return mask;
 }
 
@@ -111,7 +114,7 @@ void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<Sphere>&
     for (size_t i = 0; i < view.shapes.size(); ++i) {
         if (!frustum.Sees(bounds[i])) continue;
         items.push_back(&view.shapes[i]);
-        groups.push_back(LightMask(view, bounds[i]));
+        groups.push_back(LightMask(view, bounds[i], &view.shapes[i]));
     }
     batches_.Build(meshes_, items, groups);
     meshes_.Upload(batches_.instances);

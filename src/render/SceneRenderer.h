@@ -52,7 +52,9 @@ private:
                      const std::vector<LightShadow>& shadows);
     // The arrangement of the lights whose bits `mask` holds (bit i: chosen light i).
     std::vector<LitLight> Arrangement(uint32_t mask) const;
-    uint32_t LightMask(const SceneView& view, const Sphere& bounds) const;
+    // The chosen lights that reach the sphere (and the shape, when given).
+    uint32_t LightMask(const SceneView& view, const Sphere& bounds,
+                       const ShapeItem* shape = nullptr) const;
     void DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
                     const Frustum& frustum, FrameStats* stats);
     void DrawQuads(const SceneView& view);

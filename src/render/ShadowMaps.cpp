@@ -252,7 +252,7 @@ std::vector<LightShadow> ShadowMaps::Render(const SceneView& view, const std::ve
         casters.clear();
         for (size_t s = 0; s < view.shapes.size(); ++s) {
             const ShapeItem& shape = view.shapes[s];
-            if (shape.material.color.w < 0.5f || !Reaches(l, bounds[s])) continue;
+            if (shape.material.color.w < 0.5f || !Reaches(l, shape, bounds[s])) continue;
             if (Encloses(shape, l.position)) continue;
             casters.push_back(s);
         }
