@@ -6,8 +6,10 @@
 #include "engine/Diagnostics.h"
 #include "engine/Game.h"
 #include "engine/picture/Picture.h"
+#include "host/Suggest.h"
 #include "kits/talkwork/Conversation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,61 @@
 #include <nlohmann/json.hpp>
 
 namespace gloam {
+
+namespace {
+
+// The two fields a dropdown response is made of, as the dropdown handler reads them: a field
+// title close to one of them is a typo (the dropdown would stay hidden), one without the other
+// does nothing, and the variable must be one the database declares.
+void CheckDropdownFields(const talkwork::ConversationDatabase& conversations,
+                         const talkwork::DialogueDatabase& database,
+                         std::vector<talkwork::DatabaseProblem>& problems) {
+    static const std::vector<std::string> kTitles = {"Dropdown Choices",
+                                                     "Dropdown Choice Variable"};
+    std::vector<std::string> variables;
+    for (const auto& v : database.variables)
+        variables.push_back(v.name);
+    auto add = [&](const std::string& pointer, const std::string& message) {
+        problems.push_back({conversations.file, pointer, message});
+    };
+    auto fieldPointer = [](const talkwork::DialogueEntry& e, const std::string& title) {
+        std::string escaped;
+        for (char c : title)
+            escaped += c == '~'   ? std::string("~0")
+                       : c == '/' ? std::string("~1")
+                                  : std::string(1, c);
+        return e.pointer + "/fields/" + escaped;
+    };
+    for (const talkwork::Conversation& c : conversations.conversations)
+        for (const talkwork::DialogueEntry& e : c.entries) {
+            for (const talkwork::Field& f : e.fields)
+                if (std::find(kTitles.begin(), kTitles.end(), f.title) == kTitles.end() &&
+                    !ClosestNames(f.title, kTitles).empty())
+                    add(fieldPointer(e, f.title),
+                        "field \"" + f.title + "\" is no field a dropdown reads" +
+                            DidYouMean(f.title, kTitles) +
+                            " (as written, the response shows no dropdown)");
+            const auto choices = e.FieldValue(kTitles[0]);
+            const auto variable = e.FieldValue(kTitles[1]);
+            if (choices && !variable)
+                add(e.pointer + "/fields",
+                    "the entry has \"Dropdown Choices\" but no \"Dropdown Choice Variable\": the "
+                    "pick is stored nowhere; name the variable it sets");
+            if (variable && !choices)
+                add(fieldPointer(e, kTitles[1]),
+                    "the entry has a \"Dropdown Choice Variable\" but no \"Dropdown Choices\": "
+                    "no dropdown is shown; list the choices, separated by |");
+            if (variable && !variable->empty() &&
+                std::find(variables.begin(), variables.end(), *variable) == variables.end())
+                add(fieldPointer(e, kTitles[1]),
+                    "variable \"" + *variable + "\" is not among the database's \"variables\"" +
+                        DidYouMean(*variable, variables) +
+                        "; declare it there, with the first choice as its value, so that a line "
+                        "or condition reads it before the player picks");
+        }
+}
+
+} // namespace
 
 std::vector<LoadedDatabase> LoadDatabases(const Game& game) {
     std::vector<LoadedDatabase> out;
@@ -87,6 +144,7 @@ void RunContentChecks(const Game& game, Diagnostics& diag,
             talkwork::BuildConversations(*loaded.database, db->file, problems);
         for (const auto& p : talkwork::CheckConversations(conversations))
             problems.push_back(p);
+        CheckDropdownFields(conversations, *loaded.database, problems);
         // Portraits name textures of game.json.
         for (size_t i = 0; i < loaded.database->actors.size(); ++i) {
             const std::string& portrait = loaded.database->actors[i].portrait;
@@ -99,7 +157,13 @@ void RunContentChecks(const Game& game, Diagnostics& diag,
         for (const auto& p : problems)
             diag.Add(p.file, p.pointer, p.message);
     }
-    CheckLexicons(game, diag);
+    std::vector<DatabaseLanguages> languages;
+    for (const auto& [db, loaded] : databases)
+        if (loaded)
+            languages.push_back({db->file, loaded.database->languages.empty()
+                                               ? std::vector<std::string>{"en"}
+                                               : loaded.database->languages});
+    CheckLexicons(game, diag, languages);
     // Picture files: a window draws one that can't be read as a magenta checker; say so here.
     for (const Asset* a : game.assets().All()) {
         if (a->kind != AssetKind::Texture) continue;

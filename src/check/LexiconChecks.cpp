@@ -51,7 +51,8 @@ template <class Fn> void ForEachObject(const json& objects, const std::string& a
 
 } // namespace
 
-void CheckLexicons(const Game& game, Diagnostics& diag) {
+void CheckLexicons(const Game& game, Diagnostics& diag,
+                   const std::vector<DatabaseLanguages>& dialogueLanguages) {
     std::map<std::string, std::optional<talkwork::Lexicon>> loaded;
     for (const Asset* a : game.assets().All()) {
         if (a->kind != AssetKind::Lexicon) continue;
@@ -71,6 +72,18 @@ void CheckLexicons(const Game& game, Diagnostics& diag) {
         }
         const talkwork::Lexicon& lex = *result.lexicon;
         const auto& languages = lex.languages();
+        // A language the conversations switch to that the table lacks: every label reading it
+        // warns and keeps its old text.
+        std::set<std::string> reported;
+        for (const DatabaseLanguages& db : dialogueLanguages)
+            for (const std::string& l : db.languages)
+                if (lex.LanguageIndex(l) < 0 && reported.insert(l).second)
+                    diag.Add(asset->file, "/languages",
+                             "lexicon '" + a->name + "' has no language '" + l + "', which " +
+                                 db.file +
+                                 " is written in: labels reading it keep their old text in that "
+                                 "language; add '" +
+                                 l + "' to its languages and translate it");
         for (size_t f = 0; f < lex.fields().size(); ++f) {
             const auto& field = lex.fields()[f];
             for (size_t l = 0; l < languages.size(); ++l) {

@@ -3,6 +3,7 @@
 
 #include "dialogue/RecordDropdownValue.h"
 #include "host/Dropdown.h"
+#include "host/Requirements.h"
 #include "kits/talkwork/FormattedText.h"
 #include "kits/talkwork/TalkworkController.h"
 
@@ -14,6 +15,24 @@ const OpTable& ConversationDropdownHandler::Ops() const {
     static const OpTable table{Bind("OnConversationResponseMenu",
                                     &ConversationDropdownHandler::OnConversationResponseMenu)};
     return table;
+}
+
+std::string ConversationDropdownHandler::UiProblem() const {
+    const auto* ui = GetComponent<CanvasDialogueUI>();
+    const std::string who = "ConversationDropdownHandler on " + gameObject().Path();
+    if (!ui)
+        return who +
+               " has no CanvasDialogueUI on its object, so every dropdown stays empty; put it "
+               "on the object of the CanvasDialogueUI whose response menu has the dropdowns";
+    if (!ui->dialogue.responseMenu)
+        return who + ": its CanvasDialogueUI has no dialogue.responseMenu, so no dropdown is "
+                     "filled; set it to an object with a CanvasResponseMenu";
+    return {};
+}
+
+void ConversationDropdownHandler::Require(Requirements& r) const {
+    r.Reported("a CanvasDialogueUI with a response menu on its object",
+               [&] { return UiProblem(); });
 }
 
 void ConversationDropdownHandler::Awake() {
@@ -40,7 +59,11 @@ Step ConversationDropdownHandler::SetupDropdowns(Value responses) {
     co_await NextFrame{};
     TalkworkController* kit = TalkworkController::Require(*this);
     CanvasDialogueUI* ui = dialogueUI.Get();
-    if (!kit || !ui) co_return;
+    if (!kit) co_return;
+    if (!ui || !ui->dialogue.responseMenu) {
+        LogWarning(UiProblem());
+        co_return;
+    }
     CanvasResponseMenu& menu = *ui->dialogue.responseMenu;
     const std::vector<Response> list = ResponsesFromValue(responses, kit->conversations());
     for (size_t i = 0; i < list.size(); ++i) {

@@ -18,6 +18,8 @@ class ConversationDropdownHandler : public Behaviour {
     GLOAM_COMPONENT(ConversationDropdownHandler)
 public:
     const OpTable& Ops() const override;
+    // A CanvasDialogueUI with a response menu on its object: the dropdowns are that menu's.
+    void Require(Requirements& r) const override;
     void Awake() override;
 
     Step OnConversationResponseMenu(Value responses);
@@ -27,6 +29,7 @@ public:
 
 private:
     Step SetupDropdowns(Value responses);
+    std::string UiProblem() const;
 
     Ref<talkwork::CanvasDialogueUI> dialogueUI;
 };

@@ -1,6 +1,7 @@
 // The language switcher: the popup list's follow step, the stored language, the refresh.
 #include "settings/UpdateLocalizedWidgetLabels.h"
 
+#include "host/Requirements.h"
 #include "host/World.h"
 #include "kits/talkwork/Localization.h"
 #include "kits/talkwork/TalkworkController.h"
@@ -22,6 +23,21 @@ const OpTable& UpdateLocalizedWidgetLabels::Ops() const {
                                Bind("UpdateAllLocalizedWidgetLabels",
                                     &UpdateLocalizedWidgetLabels::UpdateAllLocalizedWidgetLabels)};
     return table;
+}
+
+void UpdateLocalizedWidgetLabels::Require(Requirements& r) const {
+    r.Reported("every entry of its popup list maps to a language code", [&] {
+        std::vector<std::string> problems;
+        const auto* list = GetComponent<widget::WidgetPopupList>();
+        if (!list) return problems;
+        for (size_t i = 0; i < list->items.size(); ++i)
+            if (!CodeForLanguageName(list->items[i]))
+                problems.push_back(r.Who() + ": its popup list's entry '" + list->items[i] +
+                                   "' (items[" + std::to_string(i) +
+                                   "]) is no language name it knows (Russian, Русский, ru, "
+                                   "English, en); picking it changes nothing");
+        return problems;
+    });
 }
 
 std::optional<std::string> UpdateLocalizedWidgetLabels::CodeForLanguageName(std::string_view name) {

@@ -21,6 +21,8 @@ class UpdateLocalizedWidgetLabels : public Behaviour {
     GLOAM_COMPONENT(UpdateLocalizedWidgetLabels)
 public:
     const OpTable& Ops() const override;
+    // Every entry of its popup list names a language the name table maps.
+    void Require(Requirements& r) const override;
 
     // Starts the start step: registers with the popup list, waits a frame, applies the
     // stored language (or the configured one when none is stored).

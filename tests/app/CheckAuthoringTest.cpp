@@ -233,6 +233,47 @@ TEST(CheckAuthoring, EveryPanelALineGoesToAndEveryLabelFieldIsNamed) {
              {"name": "N", "components": [{"type": "SubtitlePanel"}]}]})",
          "/objects/0/components/0/pcPortraitImage: MultipleNpcDialogueUI on /UI has no "
          "pcPortraitImage: the player's portrait is not shown"},
+        {"dropdown handler without a canvas UI", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "UI", "components": [
+             {"type": "ConversationDropdownHandler"}]}]})",
+         "scenes/Menu.json: /objects/0/components/0: ConversationDropdownHandler on /UI has no "
+         "CanvasDialogueUI on its object, so every dropdown stays empty"},
+        {"misspelled dropdown field", "dialogue/main.json",
+         R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
+             "variables": [{"name": "Code", "value": "1"}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0, "fields": {
+                 "Dropdown Choises": "1|2", "Dropdown Choice Variable": "Code"}}]}]})",
+         "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choises: field "
+         "\"Dropdown Choises\" is no field a dropdown reads; did you mean 'Dropdown Choices'?"},
+        {"undeclared choice variable", "dialogue/main.json",
+         R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
+             "variables": [{"name": "Code", "value": "1"}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0, "fields": {
+                 "Dropdown Choices": "1|2", "Dropdown Choice Variable": "Cde"}}]}]})",
+         "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choice Variable: "
+         "variable \"Cde\" is not among the database's \"variables\"; did you mean 'Code'?"},
+        {"choices with no variable", "dialogue/main.json",
+         R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0, "fields": {
+                 "Dropdown Choices": "1|2"}}]}]})",
+         "dialogue/main.json: /conversations/0/entries/0/fields: the entry has \"Dropdown "
+         "Choices\" but no \"Dropdown Choice Variable\""},
+        {"popup entry the switcher can't map", "scenes/Menu.json",
+         R"({"name": "Menu", "objects": [{"name": "Language", "components": [
+             {"type": "WidgetPopupList", "items": ["English", "Deutsch"]},
+             {"type": "UpdateLocalizedWidgetLabels"}]}]})",
+         "scenes/Menu.json: /objects/0/components/1: UpdateLocalizedWidgetLabels on /Language: its "
+         "popup list's entry 'Deutsch' (items[1]) is no language name it knows"},
+        {"lexicon lacking a database language", "dialogue/main.json",
+         R"({"name": "main", "languages": ["en", "ru"],
+             "actors": [{"name": "Player", "isPlayer": true}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0}]}]})",
+         "lexicons/ui.json: /languages: lexicon 'ui' has no language 'ru', which "
+         "dialogue/main.json is written in"},
         {"label field with a trailing space", "scenes/Menu.json",
          R"({"name": "Menu", "objects": [{"name": "L", "components": [
              {"type": "WidgetLabel", "text": "A "},
