@@ -166,6 +166,159 @@ public:
         return &*it;
     }
 
+    // The file's JSON object; none (with an error) when it is too deep, not JSON or no object.
+    std::optional<json> Root(std::string_view text) {
+        if (JsonNestingDepth(text) > kMaxDepth) {
+            Error("",
+                  "lists and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
+            return std::nullopt;
+        }
+        json root;
+        try {
+            root = json::parse(text.begin(), text.end());
+        } catch (const json::exception& e) {
+            Error("", ParseMessage(e.what()));
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            Error("", std::string("cannot be read: ") + e.what());
+            return std::nullopt;
+        }
+        if (!root.is_object()) {
+            Error("", "expected an object with name, actors, quests, variables and "
+                      "conversations");
+            return std::nullopt;
+        }
+        return root;
+    }
+
+    // "languages": the codes the conversations are written in.
+    void Languages(const json& root, DialogueDatabase& db) {
+        if (const json* languages = Array(root, "languages")) {
+            for (std::size_t i = 0; i < languages->size(); ++i) {
+                const json& code = (*languages)[i];
+                if (!code.is_string() || code.get_ref<const std::string&>().empty())
+                    Error("/languages/" + std::to_string(i),
+                          "expected a language code such as \"en\"");
+                else
+                    db.languages.push_back(code.get<std::string>());
+            }
+        }
+    }
+
+    // "actors": each with a unique name, fields, the player flag and a portrait.
+    void Actors(const json& root, DialogueDatabase& db) {
+        if (const json* actors = Array(root, "actors")) {
+            std::map<std::string, std::string> seen;
+            for (std::size_t i = 0; i < actors->size(); ++i) {
+                const json& entry = (*actors)[i];
+                const std::string pointer = "/actors/" + std::to_string(i);
+                if (!entry.is_object()) {
+                    Error(pointer, "expected an object with name and fields");
+                    continue;
+                }
+                bool ok = CheckKeys(entry, pointer, {"name", "fields", "isPlayer", "portrait"});
+                std::optional<std::string> name = Name(entry, pointer);
+                FieldMap fields = Fields(entry, pointer, {"Name"}, ok);
+                ActorEntry actor;
+                if (const auto it = entry.find("isPlayer"); it != entry.end()) {
+                    if (it->is_boolean()) {
+                        actor.isPlayer = it->get<bool>();
+                    } else {
+                        Error(pointer + "/isPlayer", "expected true or false");
+                        ok = false;
+                    }
+                }
+                if (const auto it = entry.find("portrait"); it != entry.end()) {
+                    if (it->is_string()) {
+                        actor.portrait = it->get<std::string>();
+                    } else {
+                        Error(pointer + "/portrait", "expected a texture name from game.json");
+                        ok = false;
+                    }
+                }
+                if (ok && name && Unique(seen, *name, pointer, "actor")) {
+                    actor.name = std::move(*name);
+                    actor.fields = std::move(fields);
+                    db.actors.push_back(std::move(actor));
+                }
+            }
+        }
+    }
+
+    // "quests": each with a unique name, a known state and fields.
+    void Quests(const json& root, DialogueDatabase& db) {
+        if (const json* quests = Array(root, "quests")) {
+            std::map<std::string, std::string> seen;
+            for (std::size_t i = 0; i < quests->size(); ++i) {
+                const json& entry = (*quests)[i];
+                const std::string pointer = "/quests/" + std::to_string(i);
+                if (!entry.is_object()) {
+                    Error(pointer, "expected an object with name, state and fields");
+                    continue;
+                }
+                bool ok = CheckKeys(entry, pointer, {"name", "state", "fields"});
+                std::optional<std::string> name = Name(entry, pointer);
+                QuestEntry quest;
+                if (const auto it = entry.find("state"); it != entry.end()) {
+                    if (!it->is_string() || !IsQuestState(it->get_ref<const std::string&>())) {
+                        std::string states;
+                        for (const std::string& s : QuestStates())
+                            states += (states.empty() ? "" : ", ") + s;
+                        Error(pointer + "/state", "expected a quest state (" + states + ")");
+                        ok = false;
+                    } else {
+                        quest.state = it->get<std::string>();
+                    }
+                }
+                quest.fields = Fields(entry, pointer, {"Name", "State"}, ok);
+                if (ok && name && Unique(seen, *name, pointer, "quest")) {
+                    quest.name = std::move(*name);
+                    db.quests.push_back(std::move(quest));
+                }
+            }
+        }
+    }
+
+    // "variables": each with a unique name and a value.
+    void Variables(const json& root, DialogueDatabase& db) {
+        if (const json* variables = Array(root, "variables")) {
+            std::map<std::string, std::string> seen;
+            for (std::size_t i = 0; i < variables->size(); ++i) {
+                const json& entry = (*variables)[i];
+                const std::string pointer = "/variables/" + std::to_string(i);
+                if (!entry.is_object()) {
+                    Error(pointer, "expected an object with name and value");
+                    continue;
+                }
+                bool ok = CheckKeys(entry, pointer, {"name", "value"});
+                std::optional<std::string> name = Name(entry, pointer);
+                std::optional<LuaValue> value;
+                if (const auto it = entry.find("value"); it == entry.end()) {
+                    Error(pointer, "missing \"value\"");
+                    ok = false;
+                } else {
+                    value = Value(*it, pointer + "/value");
+                    ok = ok && value.has_value();
+                }
+                if (ok && name && Unique(seen, *name, pointer, "variable"))
+                    db.variables.push_back({std::move(*name), std::move(*value)});
+            }
+        }
+    }
+
+    // "conversations": kept as written, for the conversation loader.
+    void Conversations(const json& root, DialogueDatabase& db) {
+        if (const json* conversations = Array(root, "conversations")) {
+            for (std::size_t i = 0; i < conversations->size(); ++i) {
+                const json& entry = (*conversations)[i];
+                if (!entry.is_object())
+                    Error("/conversations/" + std::to_string(i), "expected an object");
+                else
+                    db.conversations.push_back(std::make_shared<const json>(entry));
+            }
+        }
+    }
+
 private:
     std::string file;
 };
@@ -196,158 +349,23 @@ std::string DatabaseLoadResult::ErrorText() const {
 DatabaseLoadResult ParseDialogueDatabase(std::string_view text, std::string_view fileName) {
     DatabaseLoadResult result;
     Reader reader(fileName);
-    if (JsonNestingDepth(text) > kMaxDepth) {
-        reader.Error("",
-                     "lists and objects nest deeper than " + std::to_string(kMaxDepth) + " levels");
-        result.errors = std::move(reader.errors);
-        result.problems = std::move(reader.problems);
-        return result;
+    if (std::optional<json> root = reader.Root(text)) {
+        DialogueDatabase db;
+        reader.CheckKeys(*root, "",
+                         {"name", "actors", "quests", "variables", "conversations", "languages",
+                          "emphasisSettings"});
+        reader.Languages(*root, db);
+        if (const json* emphases = reader.Array(*root, "emphasisSettings"))
+            db.emphasisSettings = std::make_shared<const json>(*emphases);
+        if (std::optional<std::string> name = reader.Name(*root, "")) db.name = std::move(*name);
+        reader.Actors(*root, db);
+        reader.Quests(*root, db);
+        reader.Variables(*root, db);
+        reader.Conversations(*root, db);
+        if (reader.errors.empty()) result.database = std::move(db);
     }
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        reader.Error("", ParseMessage(e.what()));
-        result.errors = std::move(reader.errors);
-        result.problems = std::move(reader.problems);
-        return result;
-    } catch (const std::exception& e) {
-        reader.Error("", std::string("cannot be read: ") + e.what());
-        result.errors = std::move(reader.errors);
-        result.problems = std::move(reader.problems);
-        return result;
-    }
-    if (!root.is_object()) {
-        reader.Error("", "expected an object with name, actors, quests, variables and "
-                         "conversations");
-        result.errors = std::move(reader.errors);
-        result.problems = std::move(reader.problems);
-        return result;
-    }
-
-    DialogueDatabase db;
-    reader.CheckKeys(root, "",
-                     {"name", "actors", "quests", "variables", "conversations", "languages",
-                      "emphasisSettings"});
-    if (const json* languages = reader.Array(root, "languages")) {
-        for (std::size_t i = 0; i < languages->size(); ++i) {
-            const json& code = (*languages)[i];
-            if (!code.is_string() || code.get_ref<const std::string&>().empty())
-                reader.Error("/languages/" + std::to_string(i),
-                             "expected a language code such as \"en\"");
-            else
-                db.languages.push_back(code.get<std::string>());
-        }
-    }
-    if (const json* emphases = reader.Array(root, "emphasisSettings"))
-        db.emphasisSettings = std::make_shared<const json>(*emphases);
-    if (std::optional<std::string> name = reader.Name(root, "")) db.name = std::move(*name);
-
-    if (const json* actors = reader.Array(root, "actors")) {
-        std::map<std::string, std::string> seen;
-        for (std::size_t i = 0; i < actors->size(); ++i) {
-            const json& entry = (*actors)[i];
-            const std::string pointer = "/actors/" + std::to_string(i);
-            if (!entry.is_object()) {
-                reader.Error(pointer, "expected an object with name and fields");
-                continue;
-            }
-            bool ok = reader.CheckKeys(entry, pointer, {"name", "fields", "isPlayer", "portrait"});
-            std::optional<std::string> name = reader.Name(entry, pointer);
-            FieldMap fields = reader.Fields(entry, pointer, {"Name"}, ok);
-            ActorEntry actor;
-            if (const auto it = entry.find("isPlayer"); it != entry.end()) {
-                if (it->is_boolean()) {
-                    actor.isPlayer = it->get<bool>();
-                } else {
-                    reader.Error(pointer + "/isPlayer", "expected true or false");
-                    ok = false;
-                }
-            }
-            if (const auto it = entry.find("portrait"); it != entry.end()) {
-                if (it->is_string()) {
-                    actor.portrait = it->get<std::string>();
-                } else {
-                    reader.Error(pointer + "/portrait", "expected a texture name from game.json");
-                    ok = false;
-                }
-            }
-            if (ok && name && reader.Unique(seen, *name, pointer, "actor")) {
-                actor.name = std::move(*name);
-                actor.fields = std::move(fields);
-                db.actors.push_back(std::move(actor));
-            }
-        }
-    }
-
-    if (const json* quests = reader.Array(root, "quests")) {
-        std::map<std::string, std::string> seen;
-        for (std::size_t i = 0; i < quests->size(); ++i) {
-            const json& entry = (*quests)[i];
-            const std::string pointer = "/quests/" + std::to_string(i);
-            if (!entry.is_object()) {
-                reader.Error(pointer, "expected an object with name, state and fields");
-                continue;
-            }
-            bool ok = reader.CheckKeys(entry, pointer, {"name", "state", "fields"});
-            std::optional<std::string> name = reader.Name(entry, pointer);
-            QuestEntry quest;
-            if (const auto it = entry.find("state"); it != entry.end()) {
-                if (!it->is_string() || !IsQuestState(it->get_ref<const std::string&>())) {
-                    std::string states;
-                    for (const std::string& s : QuestStates())
-                        states += (states.empty() ? "" : ", ") + s;
-                    reader.Error(pointer + "/state", "expected a quest state (" + states + ")");
-                    ok = false;
-                } else {
-                    quest.state = it->get<std::string>();
-                }
-            }
-            quest.fields = reader.Fields(entry, pointer, {"Name", "State"}, ok);
-            if (ok && name && reader.Unique(seen, *name, pointer, "quest")) {
-                quest.name = std::move(*name);
-                db.quests.push_back(std::move(quest));
-            }
-        }
-    }
-
-    if (const json* variables = reader.Array(root, "variables")) {
-        std::map<std::string, std::string> seen;
-        for (std::size_t i = 0; i < variables->size(); ++i) {
-            const json& entry = (*variables)[i];
-            const std::string pointer = "/variables/" + std::to_string(i);
-            if (!entry.is_object()) {
-                reader.Error(pointer, "expected an object with name and value");
-                continue;
-            }
-            bool ok = reader.CheckKeys(entry, pointer, {"name", "value"});
-            std::optional<std::string> name = reader.Name(entry, pointer);
-            std::optional<LuaValue> value;
-            if (const auto it = entry.find("value"); it == entry.end()) {
-                reader.Error(pointer, "missing \"value\"");
-                ok = false;
-            } else {
-                value = reader.Value(*it, pointer + "/value");
-                ok = ok && value.has_value();
-            }
-            if (ok && name && reader.Unique(seen, *name, pointer, "variable"))
-                db.variables.push_back({std::move(*name), std::move(*value)});
-        }
-    }
-
-    if (const json* conversations = reader.Array(root, "conversations")) {
-        for (std::size_t i = 0; i < conversations->size(); ++i) {
-            const json& entry = (*conversations)[i];
-            if (!entry.is_object())
-                reader.Error("/conversations/" + std::to_string(i), "expected an object");
-            else
-                db.conversations.push_back(std::make_shared<const json>(entry));
-        }
-    }
-
     result.errors = std::move(reader.errors);
     result.problems = std::move(reader.problems);
-    if (result.errors.empty()) result.database = std::move(db);
     return result;
 }
 
