@@ -471,6 +471,30 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
         return nullptr;
     };
 
+    // A file already there is looked at first through a read-only connection that never
+    // checkpoints: closing a writer's connection on a store that is then refused would fold its
+    // log into the file and delete it (and the newest commits with it) before the file is moved
+    // aside whole.
+    bool inspected = false;
+    std::error_code sizeError;
+    if (!inMemory && std::filesystem::file_size(path, sizeError) > 0 && !sizeError) {
+        sqlite3* look = nullptr;
+        const int lookRc = sqlite3_open_v2(path.c_str(), &look, SQLITE_OPEN_READONLY, nullptr);
+        Connection reader(look);
+        if (lookRc == SQLITE_OK) {
+            sqlite3_db_config(reader.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            Defend(reader.get());
+            sqlite3_busy_timeout(reader.get(), kCloseWaitMs);
+            std::string why;
+            const FileState seen = Inspect(reader.get(), true, &why);
+            if (seen == FileState::Refused) {
+                kind = Refusal::Unusable;
+                return refuse(why + "; the file was left untouched");
+            }
+            inspected = seen == FileState::Store;
+        }
+    }
+
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -486,7 +510,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenAt(const std::string& path, bool i
     }
 
     std::string reason;
-    FileState state = Inspect(db.get(), !inMemory, &reason);
+    FileState state = Inspect(db.get(), !inMemory && !inspected, &reason);
     if (state == FileState::Refused) kind = Refusal::Unusable;
     if (state == FileState::Refused || state == FileState::Unavailable)
         return refuse(reason + "; the file was left untouched");

@@ -6,6 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -152,6 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "damaged"}),
     test::CaseName());
+
+// A store that a killed writer left with its newest commit still in the log, then damaged:
+// opening it leaves the log as it is, and starting over moves the file and its log aside.
+TEST(PrefsFile, ADamagedStoresLogIsLeftAsItIsAndMovedAsideWithIt) {
+    test::ScratchFolder folder;
+    const fs::path file = folder / "prefs.sqlite";
+    const std::string log = file.string() + "-wal";
+    MakeStore(file);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA wal_autocheckpoint=0; "
+                     "INSERT INTO prefs (key, value) VALUES ('newest', 'kept in the log')",
+                     nullptr, nullptr, nullptr);
+        _exit(0); // killed before it closes: the commit is only in the log
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    const std::string logBytes = test::ReadBytes(log);
+    ASSERT_FALSE(logBytes.empty());
+    test::Damage(file);
+
+    std::string error;
+    EXPECT_EQ(SqlitePrefs::Open(file, &error), nullptr);
+    EXPECT_THAT(error, HasSubstr("left untouched"));
+    EXPECT_EQ(test::ReadBytes(log), logBytes);
+
+    std::string movedTo;
+    auto fresh = SqlitePrefs::Reset(file, &error, &movedTo);
+    ASSERT_NE(fresh, nullptr) << error;
+    EXPECT_EQ(test::ReadBytes(movedTo + "-wal"), logBytes);
+}
 
 TEST(PrefsFile, OpeningCreatesTheMissingFoldersAndTheFile) {
     test::ScratchFolder folder;
