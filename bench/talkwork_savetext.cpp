@@ -4,6 +4,7 @@
 #include "kits/talkwork/VariableStore.h"
 
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 
 namespace {
 
@@ -129,6 +130,28 @@ void ApplySaveText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(ApplySaveText)->Unit(benchmark::kMillisecond);
+
+// The yardstick for ApplySaveText: plain Lua running the same text in a fresh state, with
+// nothing checked, completed or kept.
+void RawLuaRunsTheText(benchmark::State& state) {
+    std::string text;
+    {
+        VariableStore source(LargeDatabase(), BenchSettings());
+        ChangeEverything(source);
+        text = source.GetSaveText();
+    }
+    bool ok = true;
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        ok = luaL_loadbufferx(L, text.data(), text.size(), "=save text", "t") == LUA_OK &&
+             lua_pcall(L, 0, 0, 0) == LUA_OK && ok;
+        lua_close(L);
+        benchmark::DoNotOptimize(ok);
+    }
+    if (!ok) state.SkipWithError("the save text did not run");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(RawLuaRunsTheText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

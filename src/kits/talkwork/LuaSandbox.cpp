@@ -340,6 +340,8 @@ int LuaSandbox::ProbeNodeLayout(lua_State* L) {
 }
 
 void LuaSandbox::NoteBlock(void* old, void* block, std::size_t osize, std::size_t nsize) noexcept {
+    constexpr std::size_t kTrackedBytes = kTrackedSlots * kNodeSize;
+    if (nsize < kTrackedBytes && (old == nullptr || osize < kTrackedBytes)) return;
     if (old != nullptr && osize >= kTrackedSlots * kNodeSize) {
         for (auto it = nodeVectors.begin(); it != nodeVectors.end(); ++it) {
             if (it->first == old) {
@@ -412,8 +414,8 @@ void* LuaSandbox::Allocate(void* ud, void* ptr, std::size_t osize, std::size_t n
         return nullptr;
     }
     std::size_t slots = 0;
-    if (self.metering && ptr == nullptr && osize == 0 && IsNodeVector(nsize, slots) &&
-        self.GrowthCollides(slots)) {
+    if (nsize > kCheckedNumberKeys * kNodeSize && self.metering && ptr == nullptr && osize == 0 &&
+        IsNodeVector(nsize, slots) && self.GrowthCollides(slots)) {
         if (self.trip == Stop::None) self.trip = Stop::HashCollisions;
         return nullptr;
     }

@@ -66,6 +66,16 @@ bool EatWord(Cursor& c, const char* word) {
 // raw control bytes, which Lua itself would refuse or read differently, are not its form.
 bool PushQuoted(lua_State* L, Cursor& c) {
     if (!Eat(c, '"')) return false;
+    // Most texts have no escape: pushed as they stand.
+    for (const char* p = c.p; p < c.end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '"') {
+            lua_pushlstring(L, c.p, static_cast<std::size_t>(p - c.p));
+            c.p = p + 1;
+            return true;
+        }
+        if (byte == '\\' || byte < 0x20 || byte == 0x7f) break;
+    }
     luaL_Buffer buffer;
     luaL_buffinit(L, &buffer);
     const char* run = c.p;
@@ -215,7 +225,19 @@ void CountEntry(lua_State* L, Cursor& c) {
 bool PushTable(lua_State* L, Cursor& c, bool records) {
     if (!Eat(c, '{')) return false;
     luaL_checkstack(L, 6, "save text");
-    lua_newtable(L);
+    // The writer puts a table's entries one a line, and its closing brace at the start of a
+    // line: the lines up to it size the table once (a hint only, for any other layout).
+    int lines = 0;
+    if (records) {
+        for (const char* p = c.p; p < c.end && lines < (1 << 20);) {
+            const void* next = std::memchr(p, '\n', static_cast<std::size_t>(c.end - p));
+            if (next == nullptr) break;
+            p = static_cast<const char*>(next) + 1;
+            if (p < c.end && *p == '}') break;
+            ++lines;
+        }
+    }
+    lua_createtable(L, 0, lines);
     const int table = lua_gettop(L);
     lua_Integer listLength = 0;
     std::size_t hashedNumbers = 0;
