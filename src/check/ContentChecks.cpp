@@ -42,16 +42,39 @@ void CheckDropdownFields(const talkwork::ConversationDatabase& conversations,
                                   : std::string(1, c);
         return e.pointer + "/fields/" + escaped;
     };
+    // The handler splits the choices at every '|' and line feed.
+    auto pieces = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char c) { return c == '|' || c == '\n'; });
+    };
     for (const talkwork::Conversation& c : conversations.conversations)
         for (const talkwork::DialogueEntry& e : c.entries) {
-            for (const talkwork::Field& f : e.fields)
+            const auto choices = e.FieldValue(kTitles[0]);
+            for (const talkwork::Field& f : e.fields) {
+                // "Dropdown Choices ru": the options' texts in a language, one per value.
+                const std::string shownPrefix = kTitles[0] + " ";
+                if (f.title.starts_with(shownPrefix)) {
+                    const std::string language = f.title.substr(shownPrefix.size());
+                    const auto& listed = conversations.languages;
+                    if (std::find(listed.begin(), listed.end(), language) == listed.end())
+                        add(fieldPointer(e, f.title),
+                            "'" + language + "' is none of the database's languages" +
+                                DidYouMean(language, listed) + "; no player sees these texts");
+                    else if (choices && pieces(f.value) != pieces(*choices))
+                        add(fieldPointer(e, f.title),
+                            "the texts in '" + language +
+                                "' are not one per choice of \"Dropdown Choices\", so the "
+                                "options show the values instead; give as many texts, "
+                                "separated by |");
+                    continue;
+                }
                 if (std::find(kTitles.begin(), kTitles.end(), f.title) == kTitles.end() &&
                     !ClosestNames(f.title, kTitles).empty())
                     add(fieldPointer(e, f.title),
                         "field \"" + f.title + "\" is no field a dropdown reads" +
                             DidYouMean(f.title, kTitles) +
                             " (as written, the response shows no dropdown)");
-            const auto choices = e.FieldValue(kTitles[0]);
+            }
             const auto variable = e.FieldValue(kTitles[1]);
             if (choices && !variable)
                 add(e.pointer + "/fields",

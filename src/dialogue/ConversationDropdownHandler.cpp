@@ -5,6 +5,7 @@
 #include "host/Dropdown.h"
 #include "host/Requirements.h"
 #include "kits/talkwork/FormattedText.h"
+#include "kits/talkwork/Localization.h"
 #include "kits/talkwork/TalkworkController.h"
 
 namespace gloam {
@@ -43,6 +44,10 @@ Step ConversationDropdownHandler::OnConversationResponseMenu(Value responses) {
     return SetupDropdowns(std::move(responses));
 }
 
+std::string ConversationDropdownHandler::ShownChoicesField(std::string_view language) {
+    return std::string(kChoicesField) + " " + std::string(language);
+}
+
 std::vector<std::string> ConversationDropdownHandler::SplitChoices(std::string_view text) {
     std::vector<std::string> pieces(1);
     for (char c : text) {
@@ -75,22 +80,32 @@ Step ConversationDropdownHandler::SetupDropdowns(Value responses) {
             dropdown ? dropdown->GetComponent<RecordDropdownValue>() : nullptr;
         const DialogueEntry* entry = list[i].destinationEntry;
         const std::optional<std::string> choices =
-            entry ? entry->FieldValue("Dropdown Choices") : std::nullopt;
-        const std::string values =
-            ParseFormattedText(choices.value_or(""), kit->conversations().emphasisSettings,
-                               &kit->store())
+            entry ? entry->FieldValue(kChoicesField) : std::nullopt;
+        auto parsed = [&](const std::string& raw) {
+            return ParseFormattedText(raw, kit->conversations().emphasisSettings, &kit->store())
                 .text;
+        };
+        const std::string values = parsed(choices.value_or(""));
         if (values.empty()) {
             if (dropdown) dropdown->gameObject().SetActive(false);
             continue;
         }
         if (!dropdown) continue;
+        // The options show the current language's texts when the entry has as many of them;
+        // what they store stays the language-neutral values, which conditions compare.
+        std::vector<std::string> stored = SplitChoices(values);
+        std::vector<std::string> shown = stored;
+        if (const auto texts = entry->FieldValue(ShownChoicesField(CurrentLanguage(world())))) {
+            std::vector<std::string> pieces = SplitChoices(parsed(*texts));
+            if (pieces.size() == stored.size()) shown = std::move(pieces);
+        }
         dropdown->ClearOptions();
-        for (std::string& piece : SplitChoices(values))
+        for (std::string& piece : shown)
             dropdown->AddOption(std::move(piece));
-        if (recorder)
-            recorder->dropdownChoiceVariable =
-                entry->FieldValue("Dropdown Choice Variable").value_or("");
+        if (recorder) {
+            recorder->dropdownChoiceVariable = entry->FieldValue(kVariableField).value_or("");
+            recorder->choiceValues = std::move(stored);
+        }
     }
 }
 

@@ -1,7 +1,9 @@
 // Sits on the canvas conversation UI: each time a response menu opens, fills the dropdown of
 // every response button with the values its response's entry lists ("Dropdown Choices"),
-// tells the button's recorder which variable to write ("Dropdown Choice Variable"), and
-// hides the dropdowns of responses without values.
+// shown in the current language when the entry has "Dropdown Choices <code>" (one text per
+// value, e.g. "Dropdown Choices ru"), tells the button's recorder which variable to write
+// ("Dropdown Choice Variable") and the values it stores, and hides the dropdowns of responses
+// without values.
 #pragma once
 
 #include "host/Object.h"
@@ -24,6 +26,10 @@ public:
 
     Step OnConversationResponseMenu(Value responses);
 
+    static constexpr const char* kChoicesField = "Dropdown Choices";
+    static constexpr const char* kVariableField = "Dropdown Choice Variable";
+    // "Dropdown Choices ru": the texts the options show in a language.
+    static std::string ShownChoicesField(std::string_view language);
     // The pieces of a choices text, split at every '|' and line feed, empty pieces kept.
     static std::vector<std::string> SplitChoices(std::string_view text);
 

@@ -25,9 +25,12 @@ void RecordDropdownValue::OnValueChanged(int) {
     // The dropdown's own index is read; it equals the event's when the event fires.
     Dropdown* d = dropdown.Get();
     if (!d) return;
-    const std::string text = d->SelectedText();
+    const int index = d->value;
+    const std::string stored = index >= 0 && static_cast<size_t>(index) < choiceValues.size()
+                                   ? choiceValues[static_cast<size_t>(index)]
+                                   : d->SelectedText();
     if (talkwork::TalkworkController* kit = talkwork::TalkworkController::Require(*this))
-        kit->SetVariable(dropdownChoiceVariable, text);
+        kit->SetVariable(dropdownChoiceVariable, stored);
 }
 
 } // namespace gloam

@@ -3,6 +3,7 @@
 
 #include "host/Requirements.h"
 #include "host/World.h"
+#include "kits/talkwork/FormattedText.h"
 #include "kits/talkwork/Localization.h"
 #include "kits/talkwork/TalkworkController.h"
 
@@ -67,7 +68,18 @@ void LocalizeWidgetLabel::LocalizeText() {
                    talkwork::CurrentLanguage(world()) + "'");
         return;
     }
-    label->SetText(talkwork::GetText(world(), *table, fieldName));
+    std::string text = talkwork::GetText(world(), *table, fieldName);
+    // Markup reads as in a subtitle: [var=Name] shows the variable, [em1] its style's text.
+    if (text.find('[') != std::string::npos) {
+        talkwork::TalkworkController* kit = talkwork::TalkworkController::Find(world());
+        text = talkwork::ParseFormattedText(text,
+                                            kit ? std::span<const talkwork::EmphasisSetting>(
+                                                      kit->conversations().emphasisSettings)
+                                                : std::span<const talkwork::EmphasisSetting>(),
+                                            kit ? &kit->store() : nullptr)
+                   .text;
+    }
+    label->SetText(std::move(text));
 }
 
 bool LocalizeWidgetLabel::HasCurrentLanguage() {

@@ -254,6 +254,16 @@ TEST(CheckAuthoring, EveryPanelALineGoesToAndEveryLabelFieldIsNamed) {
                  "Dropdown Choices": "1|2", "Dropdown Choice Variable": "Cde"}}]}]})",
          "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choice Variable: "
          "variable \"Cde\" is not among the database's \"variables\"; did you mean 'Code'?"},
+        {"texts of a language not one per choice", "dialogue/main.json",
+         R"({"name": "main", "languages": ["en"],
+             "actors": [{"name": "Player", "isPlayer": true}],
+             "variables": [{"name": "Code", "value": "1"}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0, "fields": {
+                 "Dropdown Choices": "1|2", "Dropdown Choices en": "one",
+                 "Dropdown Choice Variable": "Code"}}]}]})",
+         "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choices en: the texts "
+         "in 'en' are not one per choice"},
         {"choices with no variable", "dialogue/main.json",
          R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
              "conversations": [{"id": 1, "title": "Hello", "actor": "Player",

@@ -3,6 +3,7 @@
 // do with it.
 #include "DialogueScenes.h"
 #include "host/Dropdown.h"
+#include "kits/talkwork/Localization.h"
 
 namespace gloam::test {
 namespace {
@@ -103,6 +104,34 @@ TEST(DropdownResponses, OnlyTheResponseWithChoicesKeepsItsDropdownAndThePickedTe
     EXPECT_EQ(Lines(g, "/UI/Panel/Pc"), (std::vector<std::string>{"Trying Green."}));
     EXPECT_EQ(Lines(g, "/UI/Panel/Npc"), (std::vector<std::string>{"Pick.", "It opens."}));
     EXPECT_TRUE(Var(g, "Open").AsBool());
+}
+
+// The options show the current language's texts; what a pick stores is the language-neutral
+// value, so a condition on it holds in every language.
+TEST(DropdownResponses, OptionsShowTheLanguagesTextsAndAPickStoresTheValue) {
+    struct Case {
+        const char* language;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {{"en", {"One-four-oh-eight", "Oh-four-one-three"}},
+                          {"ru", {"Один-четыре-ноль-восемь", "Ноль-четыре-один-три"}},
+                          {"de", {"1408", "0413"}}}; // no texts in that language: the values
+    for (const Case& c : cases) {
+        TestGame g(RegisterDialogue);
+        StartRoom(g,
+                  Conversation(Pick(json::array({Response(
+                      2, {{"Dropdown Choices", "1408|0413"},
+                          {"Dropdown Choices en", "One-four-oh-eight|Oh-four-one-three"},
+                          {"Dropdown Choices ru", "Один-четыре-ноль-восемь|Ноль-четыре-один-три"},
+                          {"Dropdown Choices fr", "only one text"},
+                          {"Dropdown Choice Variable", "DoorCode"}})}))));
+        talkwork::SetCurrentLanguage(g.world(), c.language);
+        ToMenu(g);
+        const std::string dropdown = "/UI/Panel/Menu/Response 0/Dropdown";
+        EXPECT_EQ(Options(g, dropdown), c.options) << c.language;
+        ApplyInput(g, {{"dropdown", {{"object", dropdown}, {"value", 1}}}});
+        EXPECT_EQ(Var(g, "DoorCode").AsText(), "0413") << c.language;
+    }
 }
 
 TEST(DropdownResponses, ChoicesWithoutAVariableFieldFillTheDropdownButWriteNothing) {

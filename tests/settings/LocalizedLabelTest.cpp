@@ -43,6 +43,22 @@ TEST(LocalizedLabels, ALabelFollowsTheLanguageAndComesBackAfterItsTextIsATransla
     EXPECT_EQ(LabelText(g, "/Only"), "");
 }
 
+// A label's text reads markup as a subtitle does: a variable shows its value at the time the
+// label localises, a style tag leaves its text.
+TEST(LocalizedLabels, MarkupInALabelsTextIsResolvedAsInSubtitles) {
+    TestGame g(RegisterSettings);
+    AddDatabase(g);
+    AddLexicon(g, "Menu", R"({"languages": ["en", "ru"], "fields": [
+        {"name": "Mood", "texts": ["You feel [em1][var=Mood][/em1].", "Вы [var=Mood]."]}]})");
+    g.Scene("S", json::array({LocalizedKit("en"), SwitcherObject(), LabelObject("Mood", "Mood")}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    g.Step(2);
+    EXPECT_EQ(LabelText(g, "/Mood"), "You feel calm.");
+    Kit(g).store().SetVariable("Mood", talkwork::LuaValue(std::string("uneasy")));
+    g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
+    EXPECT_EQ(LabelText(g, "/Mood"), "Вы uneasy.");
+}
+
 TEST(LocalizedLabels, TheFourWarningsComeInTheirOrderOfPrecedence) {
     struct Case {
         const char* what;
