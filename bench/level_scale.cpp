@@ -164,6 +164,28 @@ void BM_SettledFrame(benchmark::State& state, LevelKind kind) {
     state.SetComplexityN(n);
 }
 
+// A fresh level's first seconds: the frames after the first while everything falls and comes to
+// rest (each frame one fixed step), against BulletSettle's bare steps of the same bodies.
+void BM_Settle(benchmark::State& state, LevelKind kind) {
+    const int n = SizeArg(state);
+    LevelDir(kind, n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = LoadLevel(kind, n);
+        state.ResumeTiming();
+        if (!engine) {
+            state.SkipWithError("the level did not load");
+            return;
+        }
+        for (int i = 0; i < kSettleFrames; ++i)
+            engine->Frame(kDt);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
 void BM_Replace(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     for (auto _ : state) {
@@ -331,6 +353,23 @@ void BM_BulletLoad(benchmark::State& state, LevelKind kind) {
     state.SetComplexityN(n);
 }
 
+void BM_BulletSettle(benchmark::State& state, LevelKind kind) {
+    const int n = SizeArg(state);
+    const nlohmann::json scene = bench::LevelScene(kind, n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto level = std::make_unique<BulletLevel>(scene);
+        level->world.stepSimulation(kDt, 0, kDt); // as the level's first frame
+        state.ResumeTiming();
+        for (int i = 0; i < kSettleFrames; ++i)
+            level->world.stepSimulation(kDt, 0, kDt);
+        state.PauseTiming();
+        level.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+
 // Settles a level, then collects (under callgrind) the instructions of `frames` more frames.
 int Profile(LevelKind kind, int n, int frames, bool bullet) {
     if (frames == 0) {
@@ -440,6 +479,18 @@ int main(int argc, char** argv) {
     Register("Replace", BM_Replace, all);
     Register("Check", BM_Check, all);
     Register("Dump", BM_Dump, all);
+    // Settling is timed at the sizes the frame budget is set for, a few whole runs each.
+    using Bench = void (*)(benchmark::State&, LevelKind);
+    const std::pair<const char*, Bench> settling[] = {{"Settle", BM_Settle},
+                                                      {"BulletSettle", BM_BulletSettle}};
+    for (const auto& [name, fn] : settling)
+        for (LevelKind kind : bodies) {
+            auto* b = benchmark::RegisterBenchmark(
+                (std::string(name) + "/" + bench::KindName(kind)).c_str(), fn, kind);
+            for (int n : {10000, 50000})
+                if (n <= gMaxObjects) b->Arg(n);
+            b->ArgName("N")->Unit(benchmark::kMillisecond)->Iterations(1);
+        }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();

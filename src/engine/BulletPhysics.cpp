@@ -417,7 +417,8 @@ private:
             if (!rb || rb->isKinematic) continue;
             const Pose p = physics_.GetPose(b.id);
             Transform& t = rb->transform();
-            t.SetPositionAndRotation(p.position, p.rotation);
+            // The body knows where it is: the write is no move for the next SyncMoved.
+            WorldDriver(world_).WritePose(t, p.position, p.rotation);
             b.version = t.poseVersion();
         }
     }

@@ -9,10 +9,10 @@ namespace gloam {
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::MarkDirty() {
+void Transform::MarkDirty(bool listSelf) {
     dirty_ = true;
     ++version_;
-    if (watched_ && !queued_) {
+    if (listSelf && watched_ && !queued_) {
         queued_ = true;
         owner_->world().moved_.emplace_back(owner_);
     }

@@ -87,7 +87,8 @@ public:
 private:
     friend class GameObject;
     friend class World;
-    void MarkDirty();
+    // `listSelf` false: its own move is not listed for the watchers (see World::WritePose).
+    void MarkDirty(bool listSelf = true);
     void UpdateWorld() const;
 
     GameObject* owner_ = nullptr;

@@ -50,6 +50,22 @@ void World::SetAssets(Assets* a) {
     assets_ = a ? a : ownAssets_.get();
 }
 
+void World::WritePose(Transform& t, const Vec3& position, const Quat& rotation) {
+    // The same arithmetic as SetRotation and then SetPosition, with one mark of the change.
+    if (Transform* parent = t.parent_) {
+        parent->UpdateWorld();
+        t.localRot_ = glm::normalize(glm::inverse(parent->worldRot_) * rotation);
+        const Vec3 d = glm::inverse(parent->worldRot_) * (position - parent->worldPos_);
+        const Vec3& s = parent->worldScale_;
+        auto div = [](float x, float y) { return y == 0 ? 0.0f : x / y; };
+        t.localPos_ = {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+    } else {
+        t.localRot_ = glm::normalize(rotation);
+        t.localPos_ = position;
+    }
+    t.MarkDirty(false);
+}
+
 void World::MoveToScene(GameObject& root, int scene) {
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {

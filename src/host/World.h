@@ -124,6 +124,10 @@ private:
     void MoveToScene(GameObject& root, int scene);
     void FreeRemoved();
     std::vector<Ref<GameObject>> TakeMoved();
+    // Places a transform at a world pose its watcher computed (a body's pose after a physics
+    // step), as SetPositionAndRotation does, without listing the transform itself as moved:
+    // the watcher knows. Watched descendants are listed as usual.
+    void WritePose(Transform& t, const Vec3& position, const Quat& rotation);
     void SetPrefs(Prefs* p);
     void SetPhysics(PhysicsService* p);
     void SetScenes(SceneService* s);

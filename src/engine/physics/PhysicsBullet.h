@@ -302,6 +302,19 @@ public:
     }
 
 protected:
+    // Bullet damps and predicts every moving body, asleep or not; a sleeping body has no
+    // velocity (Bullet zeroes it when the body falls asleep, and every call that gives it one
+    // wakes it), so its prediction is its pose and the pass skips it. Damping at zero (the
+    // world damps with its own drag) leaves velocities as they are, and is skipped too.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            if (body->getLinearDamping() != 0 || body->getAngularDamping() != 0)
+                body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
     void integrateTransforms(btScalar timeStep) override {
         active.clear();
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)

@@ -44,6 +44,10 @@ public:
     void FreeRemoved() { world_.FreeRemoved(); }
     // The watched transforms (Transform::Watch) that moved since the last call, each once.
     std::vector<Ref<GameObject>> TakeMoved() { return world_.TakeMoved(); }
+    // A watcher's own write of a transform's world pose, not listed as a move (see World.h).
+    void WritePose(Transform& t, const Vec3& position, const Quat& rotation) {
+        world_.WritePose(t, position, rotation);
+    }
 
     // ---- services (a world starts with stand-ins that do nothing)
     void SetPrefs(Prefs* p) { world_.SetPrefs(p); }
