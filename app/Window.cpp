@@ -183,6 +183,8 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                 if (ev.key.repeat) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_E)
                     input.queue.emplace_back(down ? "press" : "release", "Interact");
+                if (ev.key.keysym.scancode == SDL_SCANCODE_F)
+                    input.queue.emplace_back(down ? "press" : "release", "Flashlight");
                 if (!down) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F1) debug = !debug;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) input.TogglePointer();
