@@ -80,8 +80,16 @@ bool Session::Open(const RunOptions& o, const char* command,
             exitCode = 2;
             return false;
         }
-        world.trace().AddSink(
-            [this](const nlohmann::json& line) { traceFile_ << JsonText(line) << '\n'; });
+        world.trace().AddSink([this, file = o.trace](const nlohmann::json& line) {
+            if (traceFailed_) return;
+            traceFile_ << JsonText(line) << '\n';
+            if (traceFile_) return;
+            // A full disk, say: said once, and the trace stops there.
+            traceFailed_ = true;
+            std::cerr << "error: the trace file '" << file
+                      << "' could not be written (is the disk full?); the trace stops here\n";
+            exitCode = 2;
+        });
     }
     world.trace().AddSink(
         [this](const nlohmann::json& line) { ++eventCounts_[line["ev"].get<std::string>()]; });
@@ -134,6 +142,15 @@ void Session::Step(double dt) {
 
 bool Session::Finish(const RunOptions& o, const char* command) {
     prefs_->Save();
+    if (traceFile_.is_open() && !traceFailed_ && !traceFile_.flush()) {
+        traceFailed_ = true;
+        std::cerr << "gloam " << command << ": the trace file '" << o.trace
+                  << "' could not be written (is the disk full?)\n";
+    }
+    if (traceFailed_) {
+        exitCode = 2;
+        return false;
+    }
     if (o.dump.empty()) return true;
     std::ofstream out(o.dump, std::ios::trunc);
     WriteDump(engine_->world(), out);

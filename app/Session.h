@@ -51,6 +51,8 @@ public:
     int64_t FramesWanted(const RunOptions& o, double defaultSeconds) const;
     // Writes out the trace lines so far, so a watcher of the file sees the run as it goes.
     void FlushTrace() { traceFile_.flush(); }
+    // Whether every trace line so far reached its file.
+    bool TraceWritten() const { return !traceFailed_; }
     // Saves the preferences and writes the dump when asked; false when the dump failed.
     bool Finish(const RunOptions& o, const char* command);
 
@@ -66,6 +68,7 @@ private:
     InputScript script_;
     std::unique_ptr<SqlitePrefs> prefs_;
     std::ofstream traceFile_;
+    bool traceFailed_ = false;
     std::map<std::string, int> eventCounts_;
     ConsoleLogSink console_;
     std::unique_ptr<TraceLogSink> traceLog_;

@@ -4,6 +4,10 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace gloam::render {
 
 bool WritePng(const std::filesystem::path& file, const Image& image, std::string& error) {
@@ -12,9 +16,28 @@ bool WritePng(const std::filesystem::path& file, const Image& image, std::string
         error = "the frame to write is empty";
         return false;
     }
-    if (!stbi_write_png(file.c_str(), image.width, image.height, 4, image.rgba.data(),
-                        image.width * 4)) {
-        error = "can't write the picture '" + file.string() + "'";
+    // Encoded in memory, then written and closed with every step checked: a full disk fails
+    // the write (or the close) instead of leaving an empty file behind a success.
+    std::vector<unsigned char> png;
+    const auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+        bytes->insert(bytes->end(), static_cast<unsigned char*>(data),
+                      static_cast<unsigned char*>(data) + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(),
+                                image.width * 4)) {
+        error = "can't encode the picture '" + file.string() + "'";
+        return false;
+    }
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    bool ok = out != nullptr;
+    if (ok) ok = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    if (out != nullptr) ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        error = "can't write the picture '" + file.string() + "' (" + std::strerror(errno) + ")";
+        // What was written of it is no picture; a device or pipe named as the output is left.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
         return false;
     }
     return true;

@@ -89,6 +89,25 @@ TEST(Command, RunPlaysAnInputScriptAndWritesTraceAndDump) {
     EXPECT_NEAR(dump["time"].get<double>(), 0.6, 0.02);
 }
 
+// A full disk (the /dev/full device fails every write): the picture and the trace are said
+// not to be written, and the command fails, instead of a success and an empty file.
+TEST(Command, WritesThatAFullDiskRefusesFailTheCommandWithAMessage) {
+    struct stat full {};
+    if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full";
+    const Result shot =
+        Gloam("shot " + kContent + " --scene MainMenu --seconds 0.2 --out /dev/full");
+    EXPECT_EQ(shot.code, 2) << shot.out;
+    EXPECT_NE(shot.out.find("can't write the picture '/dev/full' (No space left on device)"),
+              std::string::npos)
+        << shot.out;
+    const Result run = Gloam("run " + kContent + " --quiet --seconds 0.2 --trace /dev/full");
+    EXPECT_EQ(run.code, 2) << run.out;
+    EXPECT_NE(run.out.find("the trace file '/dev/full' could not be written"), std::string::npos)
+        << run.out;
+    ASSERT_EQ(stat("/dev/full", &full), 0);
+    EXPECT_TRUE(S_ISCHR(full.st_mode)) << "the device was replaced";
+}
+
 TEST(Command, ABadInputScriptOrUnknownSceneEndsTheRunWithAnError) {
     TempDir d;
     std::ofstream(d / "input.json") << R"([{"at": 1, "jump": true}])";
