@@ -7,6 +7,7 @@
 #include "kits/talkwork/Lexicon.h"
 #include "kits/talkwork/LexiconCsv.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -153,6 +154,56 @@ int ImportLexicon(const std::string& gameDir, const std::string& name, const std
                       ? ""
                       : " (--remove-missing deletes what the sheet lacks)")
               << "\n";
+    return 0;
+}
+
+int LexiconStatus(const std::string& gameDir, const std::string& name) {
+    Game game;
+    Diagnostics diag;
+    game.Load(gameDir, diag);
+    int shown = 0;
+    for (const Asset* a : game.assets().All()) {
+        if (a->kind != AssetKind::Lexicon || (!name.empty() && a->name != name)) continue;
+        const auto* asset = static_cast<const PlainAsset*>(a);
+        ++shown;
+        auto loaded = talkwork::LoadLexiconFile(game.dir(), asset->file);
+        if (!loaded) {
+            std::cout << "lexicon " << a->name << " (" << asset->file << "): does not load\n";
+            for (const auto& p : loaded.problems)
+                std::cout << "  problem: " << p.Text() << "\n";
+            continue;
+        }
+        const talkwork::Lexicon& lex = *loaded.lexicon;
+        const auto& languages = lex.languages();
+        std::cout << "lexicon " << a->name << " (" << asset->file << "): " << lex.fields().size()
+                  << " fields; source language " << languages.front() << "\n";
+        for (size_t l = 1; l < languages.size(); ++l) {
+            std::vector<std::string> missing, empty, older;
+            for (const auto& f : lex.fields()) {
+                if (l >= f.texts.size())
+                    missing.push_back(f.name);
+                else if (f.texts[l].empty())
+                    empty.push_back(f.name);
+                else if (std::find(f.stale.begin(), f.stale.end(), languages[l]) != f.stale.end())
+                    older.push_back(f.name);
+            }
+            const size_t current =
+                lex.fields().size() - missing.size() - empty.size() - older.size();
+            std::cout << "  " << languages[l] << ": " << current << " current, " << missing.size()
+                      << " missing, " << empty.size() << " empty, " << older.size()
+                      << " older than the source text\n";
+            for (const auto& [what, list] :
+                 {std::pair{"missing", &missing}, std::pair{"empty", &empty},
+                  std::pair{"older", &older}})
+                for (const std::string& f : *list)
+                    std::cout << "    " << what << ": " << f << "\n";
+        }
+    }
+    if (shown == 0) {
+        std::cerr << "gloam lexicon status: no lexicon" << (name.empty() ? "" : " '" + name + "'")
+                  << " in " << gameDir << "/game.json\n";
+        return 1;
+    }
     return 0;
 }
 

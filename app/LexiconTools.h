@@ -16,4 +16,8 @@ int ExportLexicon(const std::string& gameDir, const std::string& name, const std
 int ImportLexicon(const std::string& gameDir, const std::string& name, const std::string& csvFile,
                   const talkwork::CsvMergeOptions& options = {});
 
+// Per lexicon (or the one named) and per language after the first: the fields whose text is
+// missing, empty, or older than the first language's text (see Lexicon::Field::stale).
+int LexiconStatus(const std::string& gameDir, const std::string& name);
+
 } // namespace gloam

@@ -362,6 +362,10 @@ int main(int argc, char** argv) {
         }
         sub->callback([&lexiconAction, action] { lexiconAction = action; });
     }
+    CLI::App* status = lexicon->add_subcommand(
+        "status", "per language, the texts missing, empty or older than their source text");
+    status->add_option("NAME", lexiconName, "one lexicon (default: every lexicon)");
+    status->callback([&lexiconAction] { lexiconAction = "status"; });
 
     try {
         app.parse(argc, argv);
@@ -386,9 +390,11 @@ int main(int argc, char** argv) {
         return Talk(to, std::cin, std::cout, std::cerr);
     }
     if (*prefs) return PrefsCommand(prefsPath, prefsAction, prefsKey);
-    if (*lexicon)
+    if (*lexicon) {
+        if (lexiconAction == "status") return LexiconStatus(lexiconDir, lexiconName);
         return lexiconAction == "export"
                    ? ExportLexicon(lexiconDir, lexiconName, lexiconCsv)
                    : ImportLexicon(lexiconDir, lexiconName, lexiconCsv, mergeOptions);
+    }
     return 2;
 }

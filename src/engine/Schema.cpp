@@ -187,7 +187,8 @@ json LexiconSchema() {
             {"required", {"name", "texts"}},
             {"properties",
              {{"name", {{"type", "string"}}},
-              {"texts", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
+              {"texts", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+              {"stale", {{"type", "array"}, {"items", {{"type", "string"}}}}}}},
             {"additionalProperties", false}}}}}};
     s["additionalProperties"] = false;
     return s;

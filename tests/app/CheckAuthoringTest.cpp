@@ -138,7 +138,8 @@ TEST(CheckAuthoring, ATypoOfEveryKindListsTheClosestNames) {
          R"({"name": "main", "actrs": [], "conversations": []})", "did you mean 'actors'?"},
         {"lexicon field", "lexicons/ui.json",
          R"({"languages": ["en"], "fields": [{"name": "A", "txets": ["a"]}]})",
-         "lexicons/ui.json: /fields/0/txets: unknown key 'txets'; expected name or texts; did you "
+         "lexicons/ui.json: /fields/0/txets: unknown key 'txets'; expected name, texts or stale; "
+         "did you "
          "mean 'texts'?"},
         {"input event kind", "input.json", R"([{"at": 1, "pres": "Interact"}])",
          "input.json: /0/pres: unknown event 'pres'; expected press, release, click, call, "

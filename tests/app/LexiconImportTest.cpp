@@ -62,7 +62,9 @@ TEST(LexiconImport, ASheetIsMergedByFieldAndLanguageAndWhatItLacksIsKept) {
          "Field,en,ru\r\nA,a2,а\r\n",
          "",
          {"en", "ru"},
-         Fields({{"A", {"a2", "а"}}, {"B", {"b", "б"}}}),
+         // The Russian text was written for "a": it is older than its source now.
+         json::parse(R"([{"name": "A", "texts": ["a2", "а"], "stale": ["ru"]},
+                         {"name": "B", "texts": ["b", "б"]}])"),
          {"  changed 'A' in en", "  kept field 'B' (not in the sheet)",
           "0 added, 1 changed, 0 removed, 1 kept"}},
         {"a header-only sheet",
@@ -200,4 +202,30 @@ TEST(LexiconImport, ASheetThroughLibreOfficeCalcAndBackChangesNothing) {
     EXPECT_EQ(back.code, 0) << back.out;
     EXPECT_NE(back.out.find("0 added, 0 changed, 0 removed"), std::string::npos) << back.out;
     EXPECT_EQ(g.Text(), before);
+}
+
+// A translator's report: per language, what is missing, empty, or was translated from an
+// earlier source text (an import that changes the first language's text leaves the others
+// older until a sheet brings their new translation).
+TEST(LexiconImport, StatusListsTextsMissingEmptyOrOlderThanTheirSource) {
+    LexiconGame g(R"({"languages": ["en", "ru", "de"], "fields": [
+        {"name": "A", "texts": ["a", "а", "A"]}, {"name": "B", "texts": ["b", ""]}]})");
+    const std::string status = "lexicon --game " + g.path.string() + " status";
+    ASSERT_EQ(g.Import("Field,en\r\nA,a new\r\n").code, 0);
+    EXPECT_EQ(g.Table()["fields"][0]["stale"], json::array({"ru", "de"}));
+    Result r = Gloam(status);
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const char* line :
+         {"lexicon ui (lexicons/ui.json): 2 fields; source language en",
+          "  ru: 0 current, 0 missing, 1 empty, 1 older than the source text", "    empty: B",
+          "    older: A", "  de: 0 current, 1 missing, 0 empty, 1 older than the source text",
+          "    missing: B"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    ASSERT_EQ(g.Import("Field,ru\r\nA,а новое\r\n").code, 0);
+    EXPECT_EQ(g.Table()["fields"][0]["stale"], json::array({"de"}));
+    r = Gloam(status + " ui");
+    EXPECT_NE(r.out.find("  ru: 1 current, 0 missing, 1 empty, 0 older"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(Gloam(status + " nope").code, 1);
+    EXPECT_EQ(Gloam("check " + g.path.string()).code, 1); // the gaps are check's too
 }

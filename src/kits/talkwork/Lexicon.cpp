@@ -107,9 +107,10 @@ LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName)
             }
             bool ok = true;
             for (auto& [key, value] : entry.items())
-                if (key != "name" && key != "texts") {
-                    problem(at + "/" + key, "unknown key '" + key + "'; expected name or texts" +
-                                                DidYouMean(key, {"name", "texts"}));
+                if (key != "name" && key != "texts" && key != "stale") {
+                    problem(at + "/" + key, "unknown key '" + key +
+                                                "'; expected name, texts or stale" +
+                                                DidYouMean(key, {"name", "texts", "stale"}));
                     ok = false;
                 }
             Lexicon::Field field;
@@ -141,6 +142,23 @@ LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName)
                                     " languages; give one text per language, in their order");
                         ok = false;
                     }
+                }
+            }
+            if (const auto stale = entry.find("stale"); stale != entry.end()) {
+                const bool list = stale->is_array();
+                for (size_t t = 0; list && t < stale->size(); ++t) {
+                    const json& code = (*stale)[t];
+                    if (!code.is_string() || lex.LanguageIndex(code.get<std::string>()) <= 0) {
+                        problem(at + "/stale/" + std::to_string(t),
+                                "expected a language of the table other than the first");
+                        ok = false;
+                    } else {
+                        field.stale.push_back(code.get<std::string>());
+                    }
+                }
+                if (!list) {
+                    problem(at + "/stale", "expected a list of language codes");
+                    ok = false;
                 }
             }
             if (!ok) continue;
@@ -195,7 +213,14 @@ std::string LexiconToText(const Lexicon& lexicon) {
         out += "{\"name\": " + quote(fields[i].name) + ", \"texts\": [";
         for (size_t t = 0; t < fields[i].texts.size(); ++t)
             out += (t ? ", " : "") + quote(fields[i].texts[t]);
-        out += "]}";
+        out += "]";
+        if (!fields[i].stale.empty()) {
+            out += ", \"stale\": [";
+            for (size_t t = 0; t < fields[i].stale.size(); ++t)
+                out += (t ? ", " : "") + quote(fields[i].stale[t]);
+            out += "]";
+        }
+        out += "}";
     }
     out += fields.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;

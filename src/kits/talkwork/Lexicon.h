@@ -17,6 +17,9 @@ public:
         std::string name;
         // One text per language, in column order; a shorter list has no text in the rest.
         std::vector<std::string> texts;
+        // Languages whose text was written for an earlier text of the first language: an
+        // import that changes the first language's text marks the others it leaves alone.
+        std::vector<std::string> stale;
     };
 
     // The table's printed form in messages: its game.json name.
@@ -61,6 +64,7 @@ struct LexiconLoadResult {
 // Reads the file form:
 //   {"languages": ["en", "ru"],
 //    "fields": [{"name": "Menu.NewGame", "texts": ["New Game", "Новая игра"]}, ...]}
+// with, on a field, "stale": ["ru"] for translations older than the first language's text.
 // `fileName` names the file in problems.
 LexiconLoadResult ParseLexicon(std::string_view text, std::string_view fileName);
 // Reads `relativePath` inside the game folder; a path that would leave it is refused. The folder

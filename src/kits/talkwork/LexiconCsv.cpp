@@ -319,27 +319,41 @@ CsvMergeResult MergeCsvSheet(const Lexicon& table, const Lexicon& sheet,
             }
             report.kept.push_back("field '" + field.name + "' (not in the sheet)");
         }
-        Lexicon::Field out{field.name, Remap(field.texts, old, languages)};
+        Lexicon::Field out{field.name, Remap(field.texts, old, languages), {}};
+        for (const std::string& l : field.stale)
+            if (Listed(languages, l) && l != languages.front()) out.stale.push_back(l);
         if (update) {
             const std::vector<std::string> texts = Remap(update->texts, given, languages);
+            std::vector<bool> written(languages.size(), false);
             for (size_t i = 0; i < languages.size(); ++i) {
                 if (!Listed(given, languages[i]) || texts[i] == out.texts[i]) continue;
                 const std::string what = "'" + field.name + "' in " + languages[i];
                 if (!texts[i].empty() || options.removeMissing) {
                     out.texts[i] = texts[i];
+                    written[i] = true;
                     (texts[i].empty() ? report.removed : report.changed).push_back(what);
                 } else {
                     report.kept.push_back(what + " (empty in the sheet)");
                 }
             }
+            // A new text in the first language leaves the translations not written with it
+            // older than their source; a translation written now is current again.
+            for (size_t i = 1; i < languages.size(); ++i) {
+                const bool isStale = Listed(out.stale, languages[i]);
+                if (written[i] && isStale)
+                    std::erase(out.stale, languages[i]);
+                else if (written[0] && !written[i] && !out.texts[i].empty() && !isStale)
+                    out.stale.push_back(languages[i]);
+            }
         }
         // A field nothing touched keeps its texts as they were written.
         if (!update && languages == old) out.texts = field.texts;
+        if (!update && languages == old) out.stale = field.stale;
         merged.AddField(std::move(out));
     }
     for (const Lexicon::Field& field : sheet.fields()) {
         if (table.HasField(field.name)) continue;
-        merged.AddField({field.name, Remap(field.texts, given, languages)});
+        merged.AddField({field.name, Remap(field.texts, given, languages), {}});
         report.added.push_back("field '" + field.name + "'");
     }
     // Only a real change of the column order is one: a table without languages takes the
