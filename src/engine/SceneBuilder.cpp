@@ -73,7 +73,7 @@ bool SceneBuilder::WithinLimits(const json& objects, bool isList, const std::str
     expansions_.clear();
     std::vector<const Template*> stack;
     Expansion all;
-    const json single = json::array({objects});
+    const json single = isList ? json() : json::array({objects});
     const json& entries = isList ? objects : single;
     if (!entries.is_array()) return true;
     std::uint64_t largest = 0;
