@@ -100,7 +100,15 @@ check('the tour in the page traces what gloam run traces', async (browser, base)
     const d = closeEnough(JSON.parse(native[i]), JSON.parse(web[i]), `line ${i + 1}`);
     if (d) throw new Error(`${d}\n  gloam run: ${native[i]}\n  page:      ${web[i]}`);
   }
-  return `${web.length} lines alike; ${stats.frames} frames at ${stats.stepMs.toFixed(3)} ms each`;
+  // The figures: the page's frame (the game's own work, Session steps) against the native one.
+  let ratio = '';
+  const times = path.join(out, 'native-times.json');
+  if (fs.existsSync(times)) {
+    const t = JSON.parse(fs.readFileSync(times, 'utf8'));
+    const nativeMs = (t.tourNs - t.startNs) / 1e6 / stats.frames;
+    ratio = `; native ${nativeMs.toFixed(4)} ms, ${(stats.stepMs / nativeMs).toFixed(1)}x`;
+  }
+  return `${web.length} lines alike; ${stats.frames} frames at ${stats.stepMs.toFixed(4)} ms each${ratio}`;
 });
 
 // ---------------------------------------------------------------- the page played by touch
@@ -276,6 +284,7 @@ for (const [name, profile] of [['portrait', portrait], ['landscape', landscape]]
     const page = await p.open('memory-prefs');
     await p.frames(5);
     const lay = await layout(page);
+    lay.firstFrameMs = await page.evaluate(() => Module.gloam.firstFrameMs);
     await page.screenshot({ path: path.join(out, `menu-${name}.png`) });
     await p.close();
     const [w, h] = lay.canvas;
@@ -283,7 +292,7 @@ for (const [name, profile] of [['portrait', portrait], ['landscape', landscape]]
       .map(c => c.object);
     const problems = [...off.map(o => `${o} off screen`), ...overlaps(lay.controls)];
     if (problems.length) throw new Error(problems.join('; '));
-    return `${lay.controls.length} controls`;
+    return `${lay.controls.length} controls; first frame ${Math.round(lay.firstFrameMs)} ms after the page's start`;
   });
 }
 
