@@ -35,6 +35,8 @@ target_link_libraries(spdlog::spdlog INTERFACE fmt::fmt)
 # What the web's C++ library lacks of C++20 or of the desktop's headers (<coroutine>, the GL
 # loader's and SDL's headers that the renderer names), every library sees first.
 include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/src/web/compat")
+# stb's single-header image reader and writer (the web's picture decoder and PNG writer).
+include_directories(SYSTEM "${GLOAM_WEB_DEPS}/include/stb")
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/src/web/compat/WebCompat.h")
 # Game code throws and catches (a missing reference is logged, not fatal): WebAssembly's own
 # exceptions, which cost nothing until one is thrown.
