@@ -2,6 +2,8 @@
 // 2,000 boxes falling onto a floor and settling: PhysicsWorld::Step against plain stepSimulation.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -39,7 +41,7 @@ void PhysicsWorldStep(benchmark::State& state) {
     gloam::ShapeDesc floor;
     floor.geometry = gloam::ShapeGeometry::Box({100, 1, 100});
     floor.pose.position = {0, -0.5f, 0};
-    world.AddShape(gloam::NoBody, floor);
+    if (!world.AddShape(gloam::NoBody, floor).IsSet()) std::abort();
     for (const gloam::Pose& pose : BoxPoses()) {
         gloam::BodyDesc desc;
         desc.pose = pose;
@@ -47,11 +49,11 @@ void PhysicsWorldStep(benchmark::State& state) {
         const gloam::BodyId body = world.CreateBody(desc);
         gloam::ShapeDesc box;
         box.geometry = gloam::ShapeGeometry::Box({1, 1, 1});
-        world.AddShape(body, box);
+        if (!world.AddShape(body, box).IsSet()) std::abort();
     }
     std::size_t events = 0;
     for (auto _ : state) {
-        world.Step(kDt);
+        if (!world.Step(kDt)) std::abort();
         events += world.ContactEvents().size();
         benchmark::DoNotOptimize(world.MovedBodies().data());
     }

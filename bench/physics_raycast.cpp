@@ -2,6 +2,8 @@
 // Ray casts through PhysicsWorld against the same rays and boxes through Bullet's own rayTest.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -55,10 +57,10 @@ void PhysicsWorldRaycast(benchmark::State& state) {
         desc.geometry = gloam::ShapeGeometry::Box(scene.boxSizes[i]);
         desc.pose = scene.boxPoses[i];
         desc.layer = static_cast<std::uint32_t>(i % 32);
-        world.AddShape(gloam::NoBody, desc);
+        if (!world.AddShape(gloam::NoBody, desc).IsSet()) std::abort();
     }
     for (int i = 0; i < 3; ++i)
-        world.Step(0.02);
+        if (!world.Step(0.02)) std::abort();
     int hits = 0;
     for (auto _ : state) {
         hits = 0;

@@ -73,7 +73,7 @@ public:
     }
     void SetVelocity(RigidBody& b, const Vec3& v) override {
         if (Body* e = Find(b))
-            physics_.SetLinearVelocity(e->id, v);
+            Expect(physics_.SetLinearVelocity(e->id, v), b, "SetLinearVelocity");
         else
             pendingMotion_[&b].linear = v;
     }
@@ -83,7 +83,7 @@ public:
     }
     void SetAngularVelocity(RigidBody& b, const Vec3& w) override {
         if (Body* e = Find(b))
-            physics_.SetAngularVelocity(e->id, w);
+            Expect(physics_.SetAngularVelocity(e->id, w), b, "SetAngularVelocity");
         else
             pendingMotion_[&b].angular = w;
     }
@@ -91,9 +91,9 @@ public:
         Body* e = Find(b);
         if (!e) return;
         if (at)
-            physics_.AddForceAtPosition(e->id, f, *at, mode);
+            Expect(physics_.AddForceAtPosition(e->id, f, *at, mode), b, "AddForceAtPosition");
         else
-            physics_.AddForce(e->id, f, mode);
+            Expect(physics_.AddForce(e->id, f, mode), b, "AddForce");
     }
     void AddTorque(RigidBody& b, const Vec3& t, ForceMode mode, bool local) override {
         Body* e = Find(b);
@@ -104,7 +104,7 @@ public:
         if (budget_.body == &b)
             budget_.energy -= physics_.AddTorqueWithin(e->id, torque, mode, budget_.energy);
         else
-            physics_.AddTorque(e->id, torque, mode);
+            Expect(physics_.AddTorque(e->id, torque, mode), b, "AddTorque");
     }
     void ResetMotion(RigidBody& b) override {
         Body* e = Find(b);
@@ -113,20 +113,22 @@ public:
             return;
         }
         const Transform& t = b.transform();
-        physics_.SetBodyPose(e->id, {t.position(), t.rotation()});
+        Expect(physics_.SetBodyPose(e->id, {t.position(), t.rotation()}), b, "SetBodyPose");
         e->version = t.poseVersion();
-        physics_.ResetMotion(e->id);
-        physics_.WakeUp(e->id);
+        Expect(physics_.ResetMotion(e->id), b, "ResetMotion");
+        Expect(physics_.WakeUp(e->id), b, "WakeUp");
     }
     void WakeUp(RigidBody& b) override {
-        if (Body* e = Find(b)) physics_.WakeUp(e->id);
+        if (Body* e = Find(b)) Expect(physics_.WakeUp(e->id), b, "WakeUp");
     }
 
     // ---- the step
     void Step(double dt) override {
         pendingMotion_.clear();
         SyncMoved();
-        physics_.Step(dt);
+        if (!physics_.Step(dt))
+            world_.log().Error("The physics refused a step of " + std::to_string(dt) +
+                               " s: " + physics_.LastError());
         WriteBack();
         Dispatch();
         // Slots of colliders removed before this step named them in its exit events; now
@@ -155,6 +157,15 @@ private:
     struct PendingMotion {
         std::optional<Vec3> linear, angular;
     };
+
+    // A call the physics refused is logged with the component it was made for and the reason;
+    // the component's object keeps going as it was.
+    void Expect(bool done, const Component& for_, const char* call) {
+        if (done) return;
+        world_.log().Error("The physics refused " + std::string(call) + " for the " +
+                           for_.TypeName() + " on " + for_.gameObject().Path() + ": " +
+                           physics_.LastError());
+    }
 
     // Shapes are found through their user data: an index into shapes_ plus one.
     Collider* ColliderOf(uint64_t userData) {
@@ -199,29 +210,37 @@ private:
         d.userData = reinterpret_cast<uint64_t>(&b);
         b.transform().Watch();
         Body entry{Ref<RigidBody>(&b), physics_.CreateBody(d), t.poseVersion(), {}};
-        if (b.initialVelocity != Vec3(0)) physics_.SetLinearVelocity(entry.id, b.initialVelocity);
+        if (b.initialVelocity != Vec3(0))
+            Expect(physics_.SetLinearVelocity(entry.id, b.initialVelocity), b, "SetLinearVelocity");
         // What a component set before the body existed (listed before the RigidBody, it was
         // enabled first) wins over the scene's starting velocity.
         if (auto it = pendingMotion_.find(&b); it != pendingMotion_.end()) {
-            if (it->second.linear) physics_.SetLinearVelocity(entry.id, *it->second.linear);
-            if (it->second.angular) physics_.SetAngularVelocity(entry.id, *it->second.angular);
+            if (it->second.linear)
+                Expect(physics_.SetLinearVelocity(entry.id, *it->second.linear), b,
+                       "SetLinearVelocity");
+            if (it->second.angular)
+                Expect(physics_.SetAngularVelocity(entry.id, *it->second.angular), b,
+                       "SetAngularVelocity");
             pendingMotion_.erase(it);
         }
         return bodies_.emplace(&b, entry).first->second;
     }
 
     void ApplySettings(RigidBody& b, Body& e) {
-        physics_.SetMotionKind(e.id, KindOf(b));
-        physics_.SetMass(e.id, b.mass > 0 ? b.mass : 1e-3f);
-        physics_.SetDrag(e.id, b.drag);
-        physics_.SetAngularDrag(e.id, b.angularDrag);
-        physics_.SetUseGravity(e.id, b.useGravity);
-        physics_.SetMaxAngularVelocity(e.id, b.maxAngularVelocity);
-        physics_.SetConstraints(e.id,
-                                {b.constraints.freezePositionX, b.constraints.freezePositionY,
-                                 b.constraints.freezePositionZ},
-                                {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
-                                 b.constraints.freezeRotationZ});
+        Expect(physics_.SetMotionKind(e.id, KindOf(b)), b, "SetMotionKind");
+        Expect(physics_.SetMass(e.id, b.mass > 0 ? b.mass : 1e-3f), b, "SetMass");
+        Expect(physics_.SetDrag(e.id, b.drag), b, "SetDrag");
+        Expect(physics_.SetAngularDrag(e.id, b.angularDrag), b, "SetAngularDrag");
+        Expect(physics_.SetUseGravity(e.id, b.useGravity), b, "SetUseGravity");
+        Expect(physics_.SetMaxAngularVelocity(e.id, b.maxAngularVelocity), b,
+               "SetMaxAngularVelocity");
+        Expect(
+            physics_.SetConstraints(e.id,
+                                    {b.constraints.freezePositionX, b.constraints.freezePositionY,
+                                     b.constraints.freezePositionZ},
+                                    {b.constraints.freezeRotationX, b.constraints.freezeRotationY,
+                                     b.constraints.freezeRotationZ}),
+            b, "SetConstraints");
     }
 
     void DropBody(RigidBody& b) {
@@ -235,7 +254,7 @@ private:
             s->second.body = nullptr;
             orphans_.push_back(c);
         }
-        physics_.DestroyBody(it->second.id);
+        Expect(physics_.DestroyBody(it->second.id), b, "DestroyBody");
         bodies_.erase(it);
     }
 
@@ -311,7 +330,7 @@ private:
         auto it = shapes_.find(&c);
         if (it == shapes_.end()) return;
         Join(c, it->second.body, nullptr);
-        if (it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
+        if (it->second.id.IsSet()) Expect(physics_.RemoveShape(it->second.id), c, "RemoveShape");
         if (const uint64_t slot = it->second.slot) {
             shapeSlots_[slot - 1] = nullptr;
             retiredSlots_.push_back(slot);
@@ -328,7 +347,8 @@ private:
         RigidBody* body = LiveBody(c);
         if (body) EnsureBody(*body);
         auto it = shapes_.find(&c);
-        if (it != shapes_.end() && it->second.id.IsSet()) physics_.RemoveShape(it->second.id);
+        if (it != shapes_.end() && it->second.id.IsSet())
+            Expect(physics_.RemoveShape(it->second.id), c, "RemoveShape");
         c.transform().Watch();
         Shape s;
         s.slot = it != shapes_.end() && it->second.slot ? it->second.slot : NewSlot(c);
@@ -379,9 +399,9 @@ private:
         b.version = t.poseVersion();
         const Pose p{t.position(), t.rotation()};
         if (rb.isKinematic)
-            physics_.MoveKinematic(b.id, p);
+            Expect(physics_.MoveKinematic(b.id, p), rb, "MoveKinematic");
         else
-            physics_.SetBodyPose(b.id, p);
+            Expect(physics_.SetBodyPose(b.id, p), rb, "SetBodyPose");
     }
 
     void SyncShape(Collider& c, Shape& s) {
@@ -391,7 +411,7 @@ private:
         s.version = t.poseVersion();
         if (glm::any(glm::greaterThan(glm::abs(t.lossyScale() - s.scale), Vec3(1e-5f)))) {
             s.scale = t.lossyScale();
-            physics_.SetShapeGeometry(s.id, GeometryOf(c, s.scale));
+            Expect(physics_.SetShapeGeometry(s.id, GeometryOf(c, s.scale)), c, "SetShapeGeometry");
         }
         const Pose world = WorldPoseOf(c);
         if (s.body) {
@@ -400,10 +420,10 @@ private:
             if (glm::length(local.position - s.local.position) > 1e-5f ||
                 std::fabs(glm::dot(local.rotation, s.local.rotation)) < 1 - 1e-7f) {
                 s.local = local;
-                physics_.SetShapeLocalPose(s.id, local);
+                Expect(physics_.SetShapeLocalPose(s.id, local), c, "SetShapeLocalPose");
             }
         } else {
-            physics_.SetStaticShapePose(s.id, world);
+            Expect(physics_.SetStaticShapePose(s.id, world), c, "SetStaticShapePose");
         }
     }
 

@@ -4,6 +4,9 @@
 #include "host/Physics.h"
 #include "support/TestGame.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace gloam;
 using namespace gloam::test;
 using json = nlohmann::json;
@@ -283,4 +286,50 @@ TEST(PhysicsBinding, AColliderGrowsAndMovesWithItsParentsScale) {
     hit = g.world().physics().Raycast(Vec3(0), Vec3(0, 0, 1), 100, LayerMask::Everything());
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 13.5f, 1e-3f);
+}
+
+TEST(PhysicsBinding, ARefusedCallIsLoggedWithTheComponentAndTheCallAndChangesNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* call;
+        const char* reason;
+        std::function<void(RigidBody&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"SetLinearVelocity", "velocity is not finite",
+         [=](RigidBody& b) {
+             b.SetVelocity({nan, 0, 0});
+         }},
+        {"SetAngularVelocity", "velocity is not finite",
+         [=](RigidBody& b) {
+             b.SetAngularVelocity({0, nan, 0});
+         }},
+        {"AddForce", "force is not finite",
+         [=](RigidBody& b) {
+             b.AddForce({0, 0, nan});
+         }},
+        {"AddTorque", "torque is not finite",
+         [=](RigidBody& b) {
+             b.AddTorque({nan, nan, nan});
+         }},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.call);
+        TestGame g(Register);
+        json crate = {{"name", "Crate"},
+                      {"position", {0, 5, 0}},
+                      {"components", json::array({{{"type", "RigidBody"}, {"mass", 2}},
+                                                  {{"type", "BoxCollider"}}})}};
+        g.Scene("S", json::array({crate}));
+        ASSERT_TRUE(g.Start());
+        g.StepSeconds(0.1, 0.02);
+        tc.make(g.Get<RigidBody>("/Crate"));
+        EXPECT_TRUE(g.log().Contains(
+            LogLevel::Error, std::string("The physics refused ") + tc.call +
+                                 " for the RigidBody on /Crate: " + tc.call + ": " + tc.reason));
+        g.StepSeconds(0.1, 0.02);
+        const Vec3 p = g.Obj("/Crate").transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_LT(p.y, 5.0f); // still falling as before
+    }
 }

@@ -3,6 +3,8 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
 // ----- bodies
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
@@ -63,8 +65,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 
 bool PhysicsWorld::DestroyBody(BodyId id) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("DestroyBody: body " + Describe(id.index) + " is not a live body");
+    Impl::BodyRec* b = w.LiveBody(id, "DestroyBody");
+    if (!b) return false;
     for (std::uint32_t slot : b->shapes) {
         Impl::ShapeRec& s = *w.shapes[slot];
         w.Purge(slot);
@@ -102,8 +104,8 @@ Pose PhysicsWorld::GetPose(BodyId id) const {
 
 bool PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetBodyPose: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetBodyPose");
+    if (!b) return false;
     if (!ValidPose(pose)) return w.Fail(BadPose("SetBodyPose"));
     const btTransform t = ToBt(pose) * b->com;
     btRigidBody& rb = *b->rb;
@@ -120,8 +122,8 @@ bool PhysicsWorld::SetBodyPose(BodyId id, const Pose& pose) {
 
 bool PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("MoveKinematic: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "MoveKinematic");
+    if (!b) return false;
     if (!ValidPose(pose)) return w.Fail(BadPose("MoveKinematic"));
     if (b->motion != MotionKind::Kinematic) return SetBodyPose(id, pose);
     const btTransform t = ToBt(pose) * b->com;
@@ -135,8 +137,8 @@ bool PhysicsWorld::MoveKinematic(BodyId id, const Pose& pose) {
 
 bool PhysicsWorld::SetMotionKind(BodyId id, MotionKind motion) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetMotionKind: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetMotionKind");
+    if (!b) return false;
     if (b->motion == motion) return true;
     const bool groupChanges = Impl::IsMoving(*b) != (motion != MotionKind::Static);
     b->motion = motion;
@@ -167,8 +169,8 @@ bool PhysicsWorld::IsKinematic(BodyId id) const {
 
 bool PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetUseGravity: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetUseGravity");
+    if (!b) return false;
     b->useGravity = useGravity;
     w.ApplyGravity(*b);
     if (b->motion == MotionKind::Dynamic) w.Wake(*b);
@@ -177,8 +179,8 @@ bool PhysicsWorld::SetUseGravity(BodyId id, bool useGravity) {
 
 bool PhysicsWorld::SetMass(BodyId id, float mass) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetMass: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetMass");
+    if (!b) return false;
     if (!Finite(mass) || mass <= 0.0f) return w.Fail("SetMass: mass must be a positive number");
     b->mass = mass;
     if (b->motion == MotionKind::Dynamic) {
@@ -196,8 +198,8 @@ float PhysicsWorld::GetMass(BodyId id) const {
 
 bool PhysicsWorld::SetDrag(BodyId id, float drag) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetDrag: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetDrag");
+    if (!b) return false;
     if (!Finite(drag) || drag < 0.0f) return w.Fail("SetDrag: drag must be zero or positive");
     b->drag = drag;
     return true;
@@ -205,8 +207,8 @@ bool PhysicsWorld::SetDrag(BodyId id, float drag) {
 
 bool PhysicsWorld::SetAngularDrag(BodyId id, float angularDrag) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetAngularDrag: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetAngularDrag");
+    if (!b) return false;
     if (!Finite(angularDrag) || angularDrag < 0.0f)
         return w.Fail("SetAngularDrag: angular drag must be zero or positive");
     b->angularDrag = angularDrag;
@@ -215,8 +217,8 @@ bool PhysicsWorld::SetAngularDrag(BodyId id, float angularDrag) {
 
 bool PhysicsWorld::SetMaxAngularVelocity(BodyId id, float maxAngularVelocity) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetMaxAngularVelocity: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetMaxAngularVelocity");
+    if (!b) return false;
     if (!Finite(maxAngularVelocity) || maxAngularVelocity < 0.0f)
         return w.Fail("SetMaxAngularVelocity: the limit must be zero or positive");
     b->maxAngularVelocity = maxAngularVelocity;
@@ -226,8 +228,8 @@ bool PhysicsWorld::SetMaxAngularVelocity(BodyId id, float maxAngularVelocity) {
 
 bool PhysicsWorld::SetConstraints(BodyId id, glm::bvec3 freezePosition, glm::bvec3 freezeRotation) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetConstraints: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetConstraints");
+    if (!b) return false;
     b->freezePosition = freezePosition;
     b->freezeRotation = freezeRotation;
     btRigidBody& rb = *b->rb;
@@ -248,8 +250,8 @@ glm::vec3 PhysicsWorld::GetLinearVelocity(BodyId id) const {
 
 bool PhysicsWorld::SetLinearVelocity(BodyId id, glm::vec3 velocity) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetLinearVelocity: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetLinearVelocity");
+    if (!b) return false;
     if (!Finite(velocity)) return w.Fail("SetLinearVelocity: velocity is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
     b->rb->setLinearVelocity(ToBt(velocity) * b->rb->getLinearFactor());
@@ -264,8 +266,8 @@ glm::vec3 PhysicsWorld::GetAngularVelocity(BodyId id) const {
 
 bool PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 velocity) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("SetAngularVelocity: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "SetAngularVelocity");
+    if (!b) return false;
     if (!Finite(velocity)) return w.Fail("SetAngularVelocity: velocity is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
     b->rb->setAngularVelocity(ToBt(velocity) * b->rb->getAngularFactor());
@@ -276,8 +278,8 @@ bool PhysicsWorld::SetAngularVelocity(BodyId id, glm::vec3 velocity) {
 
 bool PhysicsWorld::WakeUp(BodyId id) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("WakeUp: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "WakeUp");
+    if (!b) return false;
     if (b->motion == MotionKind::Dynamic) w.Wake(*b);
     return true;
 }
@@ -289,8 +291,8 @@ bool PhysicsWorld::IsSleeping(BodyId id) const {
 
 bool PhysicsWorld::ResetMotion(BodyId id) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("ResetMotion: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "ResetMotion");
+    if (!b) return false;
     b->rb->setLinearVelocity(btVector3(0, 0, 0));
     b->rb->setAngularVelocity(btVector3(0, 0, 0));
     b->rb->clearForces();

@@ -5,6 +5,48 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
+ContactSide PhysicsWorld::Impl::Side(std::uint32_t slot) const {
+    const ShapeRec& s = *shapes[slot];
+    ContactSide side;
+    side.shape = IdOf(s);
+    side.shapeUserData = s.userData;
+    if (const BodyRec* b = BodyOf(s)) {
+        side.body = IdOf(*b);
+        side.bodyUserData = b->userData;
+    }
+    return side;
+}
+
+void PhysicsWorld::Impl::AddTrigger(std::vector<ContactEvent>& out, ContactEventType type,
+                                    const PairState& p) {
+    if (p.loTrigger) out.push_back(ContactEvent{type, Side(p.lo), Side(p.hi)});
+    if (p.hiTrigger) out.push_back(ContactEvent{type, Side(p.hi), Side(p.lo)});
+}
+
+void PhysicsWorld::Impl::AddExit(std::vector<ContactEvent>& out, const PairState& p) {
+    if (!p.touching) return;
+    if (p.collision)
+        out.push_back(ContactEvent{ContactEventType::CollisionExit, Side(p.lo), Side(p.hi)});
+    else
+        AddTrigger(out, ContactEventType::TriggerExit, p);
+}
+
+btVector3 PhysicsWorld::Impl::PointVelocity(std::uint32_t slot, const btVector3& point) const {
+    const BodyRec* b = BodyOf(*shapes[slot]);
+    if (!b) return btVector3(0, 0, 0);
+    return b->stepLinear + b->stepAngular.cross(point - b->stepCom);
+}
+
+btVector3 PhysicsWorld::Impl::RelativeVelocity(const Touch& t, btVector3& point,
+                                               btVector3& normal) const {
+    const btManifoldPoint& pt = t.manifold->getContactPoint(t.point);
+    point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
+    normal = t.loIsBody0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+    return PointVelocity(t.lo, point) - PointVelocity(t.hi, point);
+}
+
 // Compares this step's contact pairs with the last step's and records the events.
 void PhysicsWorld::Impl::ScanContacts() {
     touches.clear();

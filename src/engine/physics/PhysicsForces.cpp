@@ -3,6 +3,8 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
 // ----- forces
 
 namespace {
@@ -22,8 +24,8 @@ btVector3 InertiaTimes(const btRigidBody& rb, const btVector3& v) {
 
 bool PhysicsWorld::AddForce(BodyId id, glm::vec3 force, ForceMode mode) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddForce: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddForce");
+    if (!b) return false;
     if (!Finite(force)) return w.Fail("AddForce: force is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
     btRigidBody& rb = *b->rb;
@@ -48,8 +50,8 @@ bool PhysicsWorld::AddForce(BodyId id, glm::vec3 force, ForceMode mode) {
 
 bool PhysicsWorld::AddRelativeForce(BodyId id, glm::vec3 force, ForceMode mode) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddRelativeForce: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddRelativeForce");
+    if (!b) return false;
     if (!Finite(force)) return w.Fail("AddRelativeForce: force is not finite");
     return AddForce(id, ToGlm(w.PoseOf(*b).getBasis() * ToBt(force)), mode);
 }
@@ -57,8 +59,8 @@ bool PhysicsWorld::AddRelativeForce(BodyId id, glm::vec3 force, ForceMode mode) 
 bool PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worldPoint,
                                       ForceMode mode) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddForceAtPosition: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddForceAtPosition");
+    if (!b) return false;
     if (!Finite(force) || !Finite(worldPoint))
         return w.Fail("AddForceAtPosition: force or point is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
@@ -90,8 +92,8 @@ bool PhysicsWorld::AddForceAtPosition(BodyId id, glm::vec3 force, glm::vec3 worl
 
 bool PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddTorque: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddTorque");
+    if (!b) return false;
     if (!Finite(torque)) return w.Fail("AddTorque: torque is not finite");
     if (b->motion != MotionKind::Dynamic) return true;
     btRigidBody& rb = *b->rb;
@@ -120,16 +122,16 @@ bool PhysicsWorld::AddTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
 
 bool PhysicsWorld::AddRelativeTorque(BodyId id, glm::vec3 torque, ForceMode mode) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddRelativeTorque: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddRelativeTorque");
+    if (!b) return false;
     if (!Finite(torque)) return w.Fail("AddRelativeTorque: torque is not finite");
     return AddTorque(id, ToGlm(w.PoseOf(*b).getBasis() * ToBt(torque)), mode);
 }
 
 float PhysicsWorld::AddTorqueWithin(BodyId id, glm::vec3 torque, ForceMode mode, float maxGain) {
     Impl& w = *m_impl;
-    Impl::BodyRec* b = w.Body(id);
-    if (!b) return w.Fail("AddTorqueWithin: body " + Describe(id.index) + kDeadBody);
+    Impl::BodyRec* b = w.LiveBody(id, "AddTorqueWithin");
+    if (!b) return false;
     if (!Finite(torque) || !Finite(maxGain))
         return w.Fail("AddTorqueWithin: torque or energy is not finite");
     if (b->motion != MotionKind::Dynamic) return 0.0f;

@@ -3,6 +3,8 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
 // Closest hit along a ray: the broadphase yields the candidate objects and each shape is
 // intersected exactly in its own frame. Rays starting inside a shape pass out of it.
 struct PhysicsWorld::Impl::RayQuery : btBroadphaseRayCallback {

@@ -3,17 +3,16 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
 // ----- shapes
 
 ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDesc& desc) {
     Impl& w = *m_impl;
     Impl::BodyRec* b = nullptr;
     if (bodyId.IsSet()) {
-        b = w.Body(bodyId);
-        if (!b) {
-            w.Fail("AddShape: body " + Describe(bodyId.index) + kDeadBody);
-            return NoShape;
-        }
+        b = w.LiveBody(bodyId, "AddShape");
+        if (!b) return NoShape;
     }
     if (const char* problem = GeometryProblem(desc.geometry)) {
         w.Fail(std::string("AddShape: ") + problem);
@@ -53,8 +52,8 @@ ShapeId PhysicsWorld::AddShape(BodyId bodyId, const ShapeDesc& desc) {
 
 bool PhysicsWorld::RemoveShape(ShapeId id) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("RemoveShape: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "RemoveShape");
+    if (!s) return false;
     w.Purge(s->slot);
     w.DetachObject(*s);
     if (Impl::BodyRec* b = w.BodyOf(*s)) {
@@ -75,8 +74,8 @@ bool PhysicsWorld::IsValid(ShapeId id) const {
 
 bool PhysicsWorld::SetShapeEnabled(ShapeId id, bool enabled) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetShapeEnabled: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetShapeEnabled");
+    if (!s) return false;
     if (s->enabled == enabled) return true;
     if (!enabled) {
         w.Purge(s->slot);
@@ -98,8 +97,8 @@ bool PhysicsWorld::IsShapeEnabled(ShapeId id) const {
 
 bool PhysicsWorld::SetShapeLocalPose(ShapeId id, const Pose& localPose) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetShapeLocalPose: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetShapeLocalPose");
+    if (!s) return false;
     if (!ValidPose(localPose)) return w.Fail(BadPose("SetShapeLocalPose"));
     Impl::BodyRec* b = w.BodyOf(*s);
     if (!b) return w.Fail("SetShapeLocalPose: shape " + Describe(id.index) + " has no body");
@@ -115,8 +114,8 @@ bool PhysicsWorld::SetShapeLocalPose(ShapeId id, const Pose& localPose) {
 
 bool PhysicsWorld::SetStaticShapePose(ShapeId id, const Pose& worldPose) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetStaticShapePose: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetStaticShapePose");
+    if (!s) return false;
     if (!ValidPose(worldPose)) return w.Fail(BadPose("SetStaticShapePose"));
     if (s->body != kNone)
         return w.Fail("SetStaticShapePose: shape " + Describe(id.index) +
@@ -138,8 +137,8 @@ Pose PhysicsWorld::ShapeWorldPose(ShapeId id) const {
 
 bool PhysicsWorld::SetShapeLayer(ShapeId id, std::uint32_t layer) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetShapeLayer: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetShapeLayer");
+    if (!s) return false;
     if (layer > 31)
         return w.Fail("SetShapeLayer: layer " + std::to_string(layer) + " is not in 0..31");
     s->layer = layer;
@@ -160,8 +159,8 @@ std::uint32_t PhysicsWorld::ShapeLayer(ShapeId id) const {
 
 bool PhysicsWorld::SetShapeTrigger(ShapeId id, bool trigger) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetShapeTrigger: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetShapeTrigger");
+    if (!s) return false;
     if (s->trigger == trigger) return true;
     w.Purge(s->slot);
     w.DetachObject(*s);
@@ -182,8 +181,8 @@ bool PhysicsWorld::IsShapeTrigger(ShapeId id) const {
 
 bool PhysicsWorld::SetShapeGeometry(ShapeId id, const ShapeGeometry& geometry) {
     Impl& w = *m_impl;
-    Impl::ShapeRec* s = w.Shape(id);
-    if (!s) return w.Fail("SetShapeGeometry: shape " + Describe(id.index) + kDeadShape);
+    Impl::ShapeRec* s = w.LiveShape(id, "SetShapeGeometry");
+    if (!s) return false;
     if (const char* problem = GeometryProblem(geometry))
         return w.Fail(std::string("SetShapeGeometry: ") + problem);
     // The old shape stays alive until nothing in the world refers to it.

@@ -3,6 +3,20 @@
 
 namespace gloam {
 
+using namespace physics_detail;
+
+PhysicsWorld::Impl::BodyRec* PhysicsWorld::Impl::LiveBody(BodyId id, const char* call) {
+    if (BodyRec* b = Body(id)) return b;
+    Fail(std::string(call) + ": body " + Describe(id.index) + kDeadBody);
+    return nullptr;
+}
+
+PhysicsWorld::Impl::ShapeRec* PhysicsWorld::Impl::LiveShape(ShapeId id, const char* call) {
+    if (ShapeRec* s = Shape(id)) return s;
+    Fail(std::string(call) + ": shape " + Describe(id.index) + kDeadShape);
+    return nullptr;
+}
+
 std::string physics_detail::BadPose(const char* op) {
     std::string text = op;
     text += ": pose is not finite or has a zero rotation";

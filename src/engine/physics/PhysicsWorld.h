@@ -18,7 +18,8 @@ namespace gloam {
 // Trigger shapes never push anything and follow their body.
 //
 // Calls with a stale or unset id, or with values that are not finite, change nothing and return
-// false (or a neutral value); LastError() then says what was refused.
+// false (or a neutral value); LastError() then says what was refused. A result that can be a
+// refusal is [[nodiscard]]: callers log or handle it.
 //
 // Contact events are gathered during Step(): a pair touches when a contact point has a
 // penetration (distance at most 1 mm); a colliding pair then stays in touch while its contact
@@ -38,7 +39,7 @@ public:
     void SetGravity(glm::vec3 gravity); // (0, -9.81, 0) by default
     glm::vec3 Gravity() const;
     // Advances the world by exactly dt seconds in one step. Refuses dt that is not positive.
-    bool Step(double dt);
+    [[nodiscard]] bool Step(double dt);
     // Events of the last Step(), in order: exits of shapes disabled or removed since the step
     // before, then the step's exits, enters and stays.
     const std::vector<ContactEvent>& ContactEvents() const;
@@ -47,65 +48,70 @@ public:
     const std::string& LastError() const;
 
     // Bodies
-    BodyId CreateBody(const BodyDesc& desc);
-    bool DestroyBody(BodyId body); // removes its shapes too
+    [[nodiscard]] BodyId CreateBody(const BodyDesc& desc);
+    [[nodiscard]] bool DestroyBody(BodyId body); // removes its shapes too
     bool IsValid(BodyId body) const;
     Pose GetPose(BodyId body) const;
     // Teleport: the body is placed at once, keeping its velocity (a kinematic body gets none
     // from the jump).
-    bool SetBodyPose(BodyId body, const Pose& pose);
+    [[nodiscard]] bool SetBodyPose(BodyId body, const Pose& pose);
     // Kinematic motion: the body reaches the pose at the next step, with the velocity that
     // takes, so it pushes dynamic bodies on its way. Queries see the new pose at once.
-    bool MoveKinematic(BodyId body, const Pose& pose);
-    bool SetMotionKind(BodyId body, MotionKind motion);
+    [[nodiscard]] bool MoveKinematic(BodyId body, const Pose& pose);
+    [[nodiscard]] bool SetMotionKind(BodyId body, MotionKind motion);
     MotionKind GetMotionKind(BodyId body) const;
-    bool SetKinematic(BodyId body, bool kinematic); // kinematic or dynamic
+    [[nodiscard]] bool SetKinematic(BodyId body, bool kinematic); // kinematic or dynamic
     bool IsKinematic(BodyId body) const;
-    bool SetUseGravity(BodyId body, bool useGravity);
-    bool SetMass(BodyId body, float mass);
+    [[nodiscard]] bool SetUseGravity(BodyId body, bool useGravity);
+    [[nodiscard]] bool SetMass(BodyId body, float mass);
     float GetMass(BodyId body) const;
-    bool SetDrag(BodyId body, float drag);
-    bool SetAngularDrag(BodyId body, float angularDrag);
-    bool SetMaxAngularVelocity(BodyId body, float maxAngularVelocity);
-    bool SetConstraints(BodyId body, glm::bvec3 freezePosition, glm::bvec3 freezeRotation);
+    [[nodiscard]] bool SetDrag(BodyId body, float drag);
+    [[nodiscard]] bool SetAngularDrag(BodyId body, float angularDrag);
+    [[nodiscard]] bool SetMaxAngularVelocity(BodyId body, float maxAngularVelocity);
+    [[nodiscard]] bool SetConstraints(BodyId body, glm::bvec3 freezePosition,
+                                      glm::bvec3 freezeRotation);
     glm::vec3 GetLinearVelocity(BodyId body) const;
-    bool SetLinearVelocity(BodyId body, glm::vec3 velocity);
+    [[nodiscard]] bool SetLinearVelocity(BodyId body, glm::vec3 velocity);
     glm::vec3 GetAngularVelocity(BodyId body) const; // world space, radians per second
-    bool SetAngularVelocity(BodyId body, glm::vec3 velocity);
-    bool WakeUp(BodyId body);
+    [[nodiscard]] bool SetAngularVelocity(BodyId body, glm::vec3 velocity);
+    [[nodiscard]] bool WakeUp(BodyId body);
     bool IsSleeping(BodyId body) const;
     // Zero linear and angular velocity and drop the forces gathered for the next step.
-    bool ResetMotion(BodyId body);
+    [[nodiscard]] bool ResetMotion(BodyId body);
     std::uint64_t BodyUserData(BodyId body) const;
 
     // Forces act on dynamic bodies only; on other bodies they are accepted and do nothing.
-    bool AddForce(BodyId body, glm::vec3 force, ForceMode mode = ForceMode::Force);
-    bool AddRelativeForce(BodyId body, glm::vec3 force, ForceMode mode = ForceMode::Force);
-    bool AddForceAtPosition(BodyId body, glm::vec3 force, glm::vec3 worldPoint,
-                            ForceMode mode = ForceMode::Force);
-    bool AddTorque(BodyId body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
-    bool AddRelativeTorque(BodyId body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
+    [[nodiscard]] bool AddForce(BodyId body, glm::vec3 force, ForceMode mode = ForceMode::Force);
+    [[nodiscard]] bool AddRelativeForce(BodyId body, glm::vec3 force,
+                                        ForceMode mode = ForceMode::Force);
+    [[nodiscard]] bool AddForceAtPosition(BodyId body, glm::vec3 force, glm::vec3 worldPoint,
+                                          ForceMode mode = ForceMode::Force);
+    [[nodiscard]] bool AddTorque(BodyId body, glm::vec3 torque, ForceMode mode = ForceMode::Force);
+    [[nodiscard]] bool AddRelativeTorque(BodyId body, glm::vec3 torque,
+                                         ForceMode mode = ForceMode::Force);
     // AddTorque, scaled down where need be so that the spin it gives raises the body's kinetic
     // energy by at most maxGain; answers the gain.
-    float AddTorqueWithin(BodyId body, glm::vec3 torque, ForceMode mode, float maxGain);
+    [[nodiscard]] float AddTorqueWithin(BodyId body, glm::vec3 torque, ForceMode mode,
+                                        float maxGain);
     // Kinetic energy the body lost during the last Step() (none when it gained).
     float EnergyLostInStep(BodyId body) const;
 
     // Shapes
-    ShapeId AddShape(BodyId body, const ShapeDesc& desc); // body may be NoBody
-    bool RemoveShape(ShapeId shape);
+    [[nodiscard]] ShapeId AddShape(BodyId body, const ShapeDesc& desc); // body may be NoBody
+    [[nodiscard]] bool RemoveShape(ShapeId shape);
     bool IsValid(ShapeId shape) const;
-    bool SetShapeEnabled(ShapeId shape, bool enabled);
+    [[nodiscard]] bool SetShapeEnabled(ShapeId shape, bool enabled);
     bool IsShapeEnabled(ShapeId shape) const;
-    bool SetShapeLocalPose(ShapeId shape, const Pose& localPose);  // shape on a body
-    bool SetStaticShapePose(ShapeId shape, const Pose& worldPose); // shape without a body
+    [[nodiscard]] bool SetShapeLocalPose(ShapeId shape, const Pose& localPose); // shape on a body
+    [[nodiscard]] bool SetStaticShapePose(ShapeId shape,
+                                          const Pose& worldPose); // shape without a body
     Pose ShapeWorldPose(ShapeId shape) const;
-    bool SetShapeLayer(ShapeId shape, std::uint32_t layer);
+    [[nodiscard]] bool SetShapeLayer(ShapeId shape, std::uint32_t layer);
     std::uint32_t ShapeLayer(ShapeId shape) const;
-    bool SetShapeTrigger(ShapeId shape, bool trigger);
+    [[nodiscard]] bool SetShapeTrigger(ShapeId shape, bool trigger);
     bool IsShapeTrigger(ShapeId shape) const;
-    bool SetShapeGeometry(ShapeId shape, const ShapeGeometry& geometry);
-    BodyId ShapeBody(ShapeId shape) const;
+    [[nodiscard]] bool SetShapeGeometry(ShapeId shape, const ShapeGeometry& geometry);
+    [[nodiscard]] BodyId ShapeBody(ShapeId shape) const;
     std::uint64_t ShapeUserData(ShapeId shape) const;
 
     // Queries. Bit n of a layer mask stands for layer n, for every layer 0..31.

@@ -5,8 +5,6 @@
 
 namespace gloam {
 
-using namespace physics_detail;
-
 struct PhysicsWorld::Impl {
     struct BodyRec {
         std::uint32_t slot = 0;
@@ -49,7 +47,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t slot = 0;
         std::uint32_t generation = 1;
         bool alive = false;
-        std::uint32_t body = kNone;
+        std::uint32_t body = physics_detail::kNone;
         ShapeGeometry geometry;
         btTransform pose = btTransform::getIdentity(); // local to the body, or world
         bool trigger = false;
@@ -93,19 +91,20 @@ struct PhysicsWorld::Impl {
         bool loIsBody0 = true;
     };
 
-    PairFilter filter;
+    physics_detail::PairFilter filter;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    PairCache pairCache;
+    physics_detail::PairCache pairCache;
     btDbvtBroadphase broadphase{&pairCache};
     btSequentialImpulseConstraintSolver solver;
-    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_detail::DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 
     std::vector<std::unique_ptr<BodyRec>> bodies;
     std::vector<std::unique_ptr<ShapeRec>> shapes;
     std::vector<std::uint32_t> freeBodies, freeShapes;
     // A step visits the bodies awake after the last one and those changed since; it scans the
-    // manifolds of the objects it saw awake or changed ("live": kLiveObject in user index 2).
+    // manifolds of the objects it saw awake or changed ("live": physics_detail::kLiveObject in user
+    // index 2).
     std::uint64_t stepCount = 0;
     std::vector<std::uint32_t> awake;         // moving bodies awake after the last step
     std::vector<std::uint32_t> touched;       // bodies changed since the last step
@@ -122,7 +121,7 @@ struct PhysicsWorld::Impl {
     // shape slots with kShapeEntry set.
     static constexpr std::uint32_t kShapeEntry = 0x80000000u;
     std::vector<std::uint32_t> toAdd;
-    std::vector<DynamicsWorld::Entry> batch;
+    std::vector<physics_detail::DynamicsWorld::Entry> batch;
 
     btVector3 gravity{0.0f, -9.81f, 0.0f};
     float stepDt = 0.02f;
@@ -174,8 +173,13 @@ struct PhysicsWorld::Impl {
         return s->alive && s->generation == id.generation ? s : nullptr;
     }
 
+    // The live body or shape an id names; for any other id, null, with the refusal of `call`
+    // recorded for LastError ("<call>: body 7 is not a live body").
+    BodyRec* LiveBody(BodyId id, const char* call);
+    ShapeRec* LiveShape(ShapeId id, const char* call);
+
     BodyRec* BodyOf(const ShapeRec& s) const {
-        return s.body == kNone ? nullptr : bodies[s.body].get();
+        return s.body == physics_detail::kNone ? nullptr : bodies[s.body].get();
     }
 
     BodyId IdOf(const BodyRec& b) const { return BodyId{b.slot, b.generation}; }
@@ -183,12 +187,12 @@ struct PhysicsWorld::Impl {
 
     // The shape behind a collision object and a compound child index (-1 when not compound).
     std::uint32_t Resolve(const btCollisionObject* obj, int child) const {
-        if (obj->getUserIndex2() & kBodyObject) {
+        if (obj->getUserIndex2() & physics_detail::kBodyObject) {
             const auto* b = static_cast<const BodyRec*>(obj->getUserPointer());
             if (b->solids.size() == 1) return b->solids[0];
             if (child >= 0 && static_cast<std::size_t>(child) < b->solids.size())
                 return b->solids[static_cast<std::size_t>(child)];
-            return kNone;
+            return physics_detail::kNone;
         }
         return static_cast<const ShapeRec*>(obj->getUserPointer())->slot;
     }
@@ -202,52 +206,13 @@ struct PhysicsWorld::Impl {
         return b ? PoseOf(*b) * s.pose : s.pose;
     }
 
-    ContactSide Side(std::uint32_t slot) const {
-        const ShapeRec& s = *shapes[slot];
-        ContactSide side;
-        side.shape = IdOf(s);
-        side.shapeUserData = s.userData;
-        if (const BodyRec* b = BodyOf(s)) {
-            side.body = IdOf(*b);
-            side.bodyUserData = b->userData;
-        }
-        return side;
-    }
+    ContactSide Side(std::uint32_t slot) const;
 
     // ----- shape objects (static colliders and triggers)
 
-    void AttachObject(ShapeRec& s) {
-        BodyRec* b = BodyOf(s);
-        auto obj = std::make_unique<btCollisionObject>();
-        obj->setCollisionShape(s.shape.get());
-        obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                               (s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-        obj->setUserPointer(&s);
-        obj->setUserIndex(static_cast<int>(1u << s.layer));
-        obj->setUserIndex2(s.trigger ? kTriggerObject : 0);
-        obj->setUserIndex3(b ? static_cast<int>(b->slot) : -1);
-        const btTransform t = ShapeWorld(s);
-        obj->setWorldTransform(t);
-        obj->setInterpolationWorldTransform(t);
-        const bool moving = b && IsMoving(*b);
-        s.group = moving ? kMovingGroup : kStaticGroup;
-        s.mask = moving ? (kStaticGroup | kMovingGroup) : kMovingGroup;
-        obj->forceActivationState(moving ? b->rb->getActivationState() : ISLAND_SLEEPING);
-        s.object = std::move(obj);
-        if (!s.waiting) toAdd.push_back(s.slot | kShapeEntry);
-        s.waiting = true;
-        if (b)
-            MarkChanged(*b);
-        else
-            MarkChanged(s);
-    }
+    void AttachObject(ShapeRec& s);
 
-    void DetachObject(ShapeRec& s) {
-        if (!s.object) return;
-        if (s.object->getBroadphaseHandle()) world.removeCollisionObject(s.object.get());
-        s.object.reset();
-        s.waiting = false;
-    }
+    void DetachObject(ShapeRec& s);
 
     // Bullet's bounds of an object in the world follow its pose; one waiting to enter takes
     // them when it does.
@@ -256,174 +221,29 @@ struct PhysicsWorld::Impl {
     }
 
     // Puts the waiting bodies and objects into Bullet's world, in one batch.
-    void AddWaiting() {
-        if (toAdd.empty()) return;
-        batch.clear();
-        for (const std::uint32_t entry : toAdd) {
-            if (entry & kShapeEntry) {
-                ShapeRec& s = *shapes[entry & ~kShapeEntry];
-                if (!s.waiting || !s.object) continue;
-                s.waiting = false;
-                batch.push_back({s.object.get(), nullptr, s.group, s.mask});
-            } else {
-                BodyRec& b = *bodies[entry];
-                if (!b.waiting || !b.rb) continue;
-                b.waiting = false;
-                batch.push_back({b.rb.get(), b.rb.get(), b.group, b.mask});
-            }
-        }
-        toAdd.clear();
-        world.AddBatch(batch, broadphase);
-    }
+    void AddWaiting();
 
-    static bool IsBodySolid(const ShapeRec& s) { return s.body != kNone && !s.trigger; }
+    static bool IsBodySolid(const ShapeRec& s) {
+        return s.body != physics_detail::kNone && !s.trigger;
+    }
 
     // Puts an enabled shape into the world in its form: its own object, or part of its body.
-    void Attach(ShapeRec& s) {
-        if (!s.enabled) return;
-        if (IsBodySolid(s))
-            RebuildBody(*bodies[s.body]);
-        else
-            AttachObject(s);
-        if (BodyRec* b = BodyOf(s)) RefreshTriggerFlag(*b);
-    }
+    void Attach(ShapeRec& s);
 
-    void RefreshTriggerFlag(BodyRec& b) {
-        b.hasTriggers = std::any_of(b.shapes.begin(), b.shapes.end(), [&](std::uint32_t slot) {
-            return shapes[slot]->object != nullptr;
-        });
-    }
+    void RefreshTriggerFlag(BodyRec& b);
 
-    void SyncTriggers(BodyRec& b) {
-        if (!b.hasTriggers) return;
-        const btTransform pose = PoseOf(b);
-        const int state = b.rb->getActivationState();
-        for (std::uint32_t slot : b.shapes) {
-            ShapeRec& s = *shapes[slot];
-            if (!s.object) continue;
-            const btTransform t = pose * s.pose;
-            s.object->setWorldTransform(t);
-            s.object->setInterpolationWorldTransform(t);
-            if (IsMoving(b)) s.object->forceActivationState(state);
-            UpdateBounds(s.object.get());
-        }
-    }
+    void SyncTriggers(BodyRec& b);
 
     // ----- bodies
 
-    void ApplyGravity(BodyRec& b) {
-        const bool pulled = b.useGravity && b.motion == MotionKind::Dynamic;
-        b.rb->setGravity(pulled ? gravity : btVector3(0, 0, 0));
-    }
+    void ApplyGravity(BodyRec& b);
 
     // Rebuilds the body's collision shape, mass properties and motion flags from its records
     // and puts it back in the world, keeping its pose and velocity.
-    void RebuildBody(BodyRec& b) {
-        btRigidBody& rb = *b.rb;
-        const btTransform pose = PoseOf(b);
-        const btTransform interpolationPose = rb.getInterpolationWorldTransform() * b.comInverse;
-        if (rb.isInWorld()) world.removeRigidBody(&rb);
-
-        b.solids.clear();
-        b.layerBits = 0;
-        for (std::uint32_t slot : b.shapes) {
-            const ShapeRec& s = *shapes[slot];
-            if (s.enabled && !s.trigger) {
-                b.solids.push_back(slot);
-                b.layerBits |= 1u << s.layer;
-            }
-        }
-
-        std::unique_ptr<btCompoundShape> compound;
-        btCollisionShape* shape = b.placeholder.get();
-        btTransform com = btTransform::getIdentity();
-        btVector3 inertia(0.1f, 0.1f, 0.1f); // a solid ball of radius 0.5 per unit mass
-        if (b.solids.size() == 1) {
-            const ShapeRec& s = *shapes[b.solids[0]];
-            shape = s.shape.get();
-            com = s.pose;
-            s.shape->calculateLocalInertia(1.0f, inertia);
-        } else if (b.solids.size() > 1) {
-            compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
-            std::vector<btScalar> masses;
-            float total = 0.0f;
-            for (std::uint32_t slot : b.solids) {
-                const ShapeRec& s = *shapes[slot];
-                compound->addChildShape(s.pose, s.shape.get());
-                masses.push_back(Volume(s.geometry));
-                total += masses.back();
-            }
-            for (btScalar& m : masses)
-                m = total > 1.0e-12f ? m / total : 1.0f / static_cast<float>(masses.size());
-            compound->calculatePrincipalAxisTransform(masses.data(), com, inertia);
-            const btTransform comInverse = com.inverse();
-            for (int i = 0; i < compound->getNumChildShapes(); ++i)
-                compound->updateChildTransform(i, comInverse * shapes[b.solids[i]]->pose, false);
-            compound->recalculateLocalAabb();
-            shape = compound.get();
-        }
-        rb.setCollisionShape(shape);
-        b.compound = std::move(compound);
-        b.com = com;
-        b.comInverse = com.inverse();
-        b.unitInertia = inertia;
-        rb.setUserIndex(static_cast<int>(b.layerBits));
-
-        const btTransform t = pose * com;
-        rb.setWorldTransform(t);
-        rb.setInterpolationWorldTransform(interpolationPose * com);
-        ApplyMotion(b);
-
-        const bool moving = IsMoving(b);
-        const int group = moving ? kMovingGroup : kStaticGroup;
-        int mask = moving ? (kStaticGroup | kMovingGroup) : kMovingGroup;
-        if (b.solids.empty()) mask = 0;
-        b.group = group;
-        b.mask = mask;
-        if (!b.waiting) toAdd.push_back(b.slot);
-        b.waiting = true;
-        ApplyGravity(b);
-        if (b.motion == MotionKind::Static)
-            rb.forceActivationState(ISLAND_SLEEPING);
-        else if (b.motion == MotionKind::Kinematic)
-            rb.forceActivationState(DISABLE_DEACTIVATION);
-        else
-            rb.activate(true);
-        MarkChanged(b);
-    }
+    void RebuildBody(BodyRec& b);
 
     // Mass, flags and motion state for the body's motion kind; the body is out of the world.
-    void ApplyMotion(BodyRec& b) {
-        btRigidBody& rb = *b.rb;
-        int flags = rb.getCollisionFlags() &
-                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
-                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        if (b.solids.empty()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        if (b.motion == MotionKind::Dynamic) {
-            rb.setMotionState(nullptr);
-            rb.setMassProps(b.mass, b.unitInertia * b.mass);
-        } else {
-            rb.setMassProps(0.0f, btVector3(0, 0, 0));
-            if (b.motion == MotionKind::Kinematic) {
-                flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-                b.motionState->setWorldTransform(rb.getWorldTransform());
-                rb.setMotionState(b.motionState.get());
-            } else {
-                flags |= btCollisionObject::CF_STATIC_OBJECT;
-                rb.setMotionState(nullptr);
-            }
-        }
-        rb.setCollisionFlags(flags);
-        rb.setLinearFactor(Factors(b.freezePosition));
-        rb.setAngularFactor(Factors(b.freezeRotation));
-        rb.updateInertiaTensor();
-        if (b.motion != MotionKind::Dynamic) b.torque.setZero();
-        if (b.motion == MotionKind::Static) {
-            rb.setLinearVelocity(btVector3(0, 0, 0));
-            rb.setAngularVelocity(btVector3(0, 0, 0));
-            b.stepLinear = b.stepAngular = btVector3(0, 0, 0);
-        }
-    }
+    void ApplyMotion(BodyRec& b);
 
     // ----- what a step visits
 
@@ -445,93 +265,39 @@ struct PhysicsWorld::Impl {
     }
 
     static bool IsLive(const btCollisionObject* obj) {
-        return (obj->getUserIndex2() & kLiveObject) != 0;
+        return (obj->getUserIndex2() & physics_detail::kLiveObject) != 0;
     }
 
     void SetLive(btCollisionObject* obj) {
         if (IsLive(obj)) return;
-        obj->setUserIndex2(obj->getUserIndex2() | kLiveObject);
+        obj->setUserIndex2(obj->getUserIndex2() | physics_detail::kLiveObject);
         liveObjects.push_back(obj);
     }
 
     // The collision object a shape's contacts name: its own, or its body's.
     const btCollisionObject* ObjectOf(const ShapeRec& s) const {
         if (s.object) return s.object.get();
-        return s.body == kNone ? nullptr : bodies[s.body]->rb.get();
+        return s.body == physics_detail::kNone ? nullptr : bodies[s.body]->rb.get();
     }
 
-    bool IsLive(const PairState& p) const {
-        const btCollisionObject* lo = ObjectOf(*shapes[p.lo]);
-        const btCollisionObject* hi = ObjectOf(*shapes[p.hi]);
-        return (lo && IsLive(lo)) || (hi && IsLive(hi));
-    }
+    bool IsLive(const PairState& p) const;
 
     // The body's objects are scanned this step, and its resting pairs come back to be.
-    void SetLive(BodyRec& b) {
-        SetLive(b.rb.get());
-        for (std::uint32_t slot : b.shapes) {
-            ShapeRec& s = *shapes[slot];
-            if (s.object) SetLive(s.object.get());
-            Wakeful(s);
-        }
-    }
+    void SetLive(BodyRec& b);
 
     // ----- resting pairs
 
-    void Rest(const PairState& p) {
-        RestingPair r{p};
-        r.state.approach.setZero(); // both sides are still
-        const auto at = static_cast<std::uint32_t>(resting.size());
-        std::vector<std::uint32_t>& lo = shapes[p.lo]->resting;
-        std::vector<std::uint32_t>& hi = shapes[p.hi]->resting;
-        r.loAt = static_cast<std::uint32_t>(lo.size());
-        r.hiAt = static_cast<std::uint32_t>(hi.size());
-        lo.push_back(at);
-        hi.push_back(at);
-        resting.push_back(r);
-    }
+    void Rest(const PairState& p);
 
     // Takes the entry at `at` out of the shape's list; the last one takes its place.
-    void DropPlace(std::uint32_t slot, std::uint32_t at) {
-        std::vector<std::uint32_t>& list = shapes[slot]->resting;
-        const std::uint32_t last = list.back();
-        list[at] = last;
-        list.pop_back();
-        if (at < list.size()) {
-            RestingPair& shifted = resting[last];
-            (shifted.state.lo == slot ? shifted.loAt : shifted.hiAt) = at;
-        }
-    }
+    void DropPlace(std::uint32_t slot, std::uint32_t at);
 
-    void Unrest(std::uint32_t index) {
-        DropPlace(resting[index].state.lo, resting[index].loAt);
-        DropPlace(resting[index].state.hi, resting[index].hiAt);
-        const auto last = static_cast<std::uint32_t>(resting.size() - 1);
-        if (index != last) {
-            resting[index] = resting[last];
-            const RestingPair& shifted = resting[index];
-            shapes[shifted.state.lo]->resting[shifted.loAt] = index;
-            shapes[shifted.state.hi]->resting[shifted.hiAt] = index;
-        }
-        resting.pop_back();
-    }
+    void Unrest(std::uint32_t index);
 
     // Brings the shape's resting pairs back among the scanned ones (merged in after the visit).
-    void Wakeful(ShapeRec& s) {
-        while (!s.resting.empty()) {
-            const std::uint32_t index = s.resting.back();
-            taken.push_back(resting[index].state);
-            Unrest(index);
-        }
-    }
+    void Wakeful(ShapeRec& s);
 
-    void ClampSpin(BodyRec& b) {
-        btRigidBody& rb = *b.rb;
-        const btVector3 w = rb.getAngularVelocity();
-        const float speed = w.length();
-        if (speed > b.maxAngularVelocity && speed > 0.0f)
-            rb.setAngularVelocity(w * (b.maxAngularVelocity / speed));
-    }
+    void ClampSpin(BodyRec& b);
 
     // ----- stepping
 
@@ -545,136 +311,30 @@ struct PhysicsWorld::Impl {
     static void BeforeIntegrate(void* impl) { static_cast<Impl*>(impl)->ClampAwakeSpins(); }
 
     // Bodies the solver left awake, in Bullet's order, just before their poses are integrated.
-    void ClampAwakeSpins() {
-        for (btRigidBody* rb : world.active) {
-            BodyRec& b = *static_cast<BodyRec*>(rb->getUserPointer());
-            if (b.motion == MotionKind::Dynamic) ClampSpin(b);
-        }
-    }
+    void ClampAwakeSpins();
 
     // Sleeping bodies keep their poses and have no velocity; the step visits the bodies awake
     // after the last step and those changed since, and marks their objects live.
-    void OnPreTick(btScalar dt) {
-        ++stepCount;
-        // Bodies that fell asleep in the last step start this one without velocity.
-        for (std::uint32_t slot : fellAsleep) {
-            BodyRec& b = *bodies[slot];
-            if (!b.alive || b.listedStep == stepCount || b.rb->isActive()) continue;
-            b.stepLinear = b.rb->getLinearVelocity();
-            b.stepAngular = b.rb->getAngularVelocity();
-            b.stepCom = b.rb->getCenterOfMassPosition();
-        }
-        fellAsleep.clear();
-        stepBodies.swap(touched);
-        touched.clear();
-        for (std::uint32_t slot : awake) {
-            BodyRec& b = *bodies[slot];
-            if (b.listedStep == stepCount) continue;
-            b.listedStep = stepCount;
-            stepBodies.push_back(slot);
-        }
-        awake.clear();
-        for (std::uint32_t slot : stepBodies) {
-            BodyRec& b = *bodies[slot];
-            if (!b.alive || !b.rb->isInWorld()) continue;
-            SetLive(b);
-            if (!IsMoving(b)) continue;
-            btRigidBody& rb = *b.rb;
-            if (b.motion == MotionKind::Dynamic && rb.isActive()) {
-                if (b.drag > 0.0f)
-                    rb.setLinearVelocity(rb.getLinearVelocity() * (1.0f / (1.0f + b.drag * dt)));
-                if (b.angularDrag > 0.0f)
-                    rb.setAngularVelocity(rb.getAngularVelocity() *
-                                          (1.0f / (1.0f + b.angularDrag * dt)));
-                if (!b.torque.isZero()) {
-                    rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() *
-                                                                        b.torque * dt *
-                                                                        rb.getAngularFactor());
-                    b.torque.setZero();
-                }
-                ClampSpin(b);
-            }
-            b.stepLinear = rb.getLinearVelocity();
-            b.stepAngular = rb.getAngularVelocity();
-            b.stepCom = rb.getCenterOfMassPosition();
-            SyncTriggers(b);
-        }
-        for (std::uint32_t slot : touchedShapes) {
-            ShapeRec& s = *shapes[slot];
-            if (!s.alive || s.body != kNone || !s.object) continue;
-            SetLive(s.object.get());
-            Wakeful(s);
-        }
-        touchedShapes.clear();
-        if (!taken.empty()) {
-            const auto byKey = [](const PairState& x, const PairState& y) { return x.key < y.key; };
-            std::sort(taken.begin(), taken.end(), byKey);
-            const auto middle = static_cast<std::ptrdiff_t>(pairs.size());
-            pairs.insert(pairs.end(), taken.begin(), taken.end());
-            std::inplace_merge(pairs.begin(), pairs.begin() + middle, pairs.end(), byKey);
-            taken.clear();
-            pairsByShapeValid = false;
-        }
-    }
+    void OnPreTick(btScalar dt);
 
-    void OnPostTick(btScalar) {
-        for (btRigidBody* rb : world.active) {
-            BodyRec& b = *static_cast<BodyRec*>(rb->getUserPointer());
-            if (b.motion == MotionKind::Dynamic) {
-                ClampSpin(b);
-                moved.push_back(IdOf(b));
-            }
-            SyncTriggers(b);
-            awake.push_back(b.slot);
-        }
-        // Bodies visited but asleep now: their triggers take their sleep.
-        for (std::uint32_t slot : stepBodies) {
-            BodyRec& b = *bodies[slot];
-            if (!b.alive || !b.rb->isInWorld() || !IsMoving(b) || b.rb->isActive()) continue;
-            SyncTriggers(b);
-            fellAsleep.push_back(slot);
-        }
-        std::sort(moved.begin(), moved.end(),
-                  [](const BodyId& x, const BodyId& y) { return x.index < y.index; });
-        ScanContacts();
-        for (btCollisionObject* obj : liveObjects)
-            obj->setUserIndex2(obj->getUserIndex2() & ~kLiveObject);
-        liveObjects.clear();
-    }
+    void OnPostTick(btScalar);
 
     bool IsDynamicObject(const btCollisionObject* obj) const {
-        return (obj->getUserIndex2() & kBodyObject) && !obj->isStaticOrKinematicObject();
+        return (obj->getUserIndex2() & physics_detail::kBodyObject) &&
+               !obj->isStaticOrKinematicObject();
     }
 
     static std::uint64_t Key(std::uint32_t lo, std::uint32_t hi) {
         return (static_cast<std::uint64_t>(lo) << 32) | hi;
     }
 
-    void AddTrigger(std::vector<ContactEvent>& out, ContactEventType type, const PairState& p) {
-        if (p.loTrigger) out.push_back(ContactEvent{type, Side(p.lo), Side(p.hi)});
-        if (p.hiTrigger) out.push_back(ContactEvent{type, Side(p.hi), Side(p.lo)});
-    }
+    void AddTrigger(std::vector<ContactEvent>& out, ContactEventType type, const PairState& p);
 
-    void AddExit(std::vector<ContactEvent>& out, const PairState& p) {
-        if (!p.touching) return;
-        if (p.collision)
-            out.push_back(ContactEvent{ContactEventType::CollisionExit, Side(p.lo), Side(p.hi)});
-        else
-            AddTrigger(out, ContactEventType::TriggerExit, p);
-    }
+    void AddExit(std::vector<ContactEvent>& out, const PairState& p);
 
-    btVector3 PointVelocity(std::uint32_t slot, const btVector3& point) const {
-        const BodyRec* b = BodyOf(*shapes[slot]);
-        if (!b) return btVector3(0, 0, 0);
-        return b->stepLinear + b->stepAngular.cross(point - b->stepCom);
-    }
+    btVector3 PointVelocity(std::uint32_t slot, const btVector3& point) const;
 
-    btVector3 RelativeVelocity(const Touch& t, btVector3& point, btVector3& normal) const {
-        const btManifoldPoint& pt = t.manifold->getContactPoint(t.point);
-        point = (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f;
-        normal = t.loIsBody0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
-        return PointVelocity(t.lo, point) - PointVelocity(t.hi, point);
-    }
+    btVector3 RelativeVelocity(const Touch& t, btVector3& point, btVector3& normal) const;
 
     // Compares this step's contact pairs with the last step's and records the events.
     void ScanContacts();

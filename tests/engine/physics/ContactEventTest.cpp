@@ -28,8 +28,8 @@ TEST(PhysicsTriggers, AKinematicBallMovingThroughAStaticZoneEntersStaysEveryStep
 
     std::string timeline;
     for (int step = 1; step <= 24; ++step) {
-        world.MoveKinematic(player, At({-3.1f + 0.25f * step, 0, 0}));
-        world.Step(kDt);
+        EXPECT_TRUE(world.MoveKinematic(player, At({-3.1f + 0.25f * step, 0, 0})));
+        EXPECT_TRUE(world.Step(kDt));
         timeline += TriggerLetter(world, zone);
         for (const ContactEvent& e : world.ContactEvents()) {
             EXPECT_EQ(e.a.shape, zone);
@@ -47,7 +47,7 @@ TEST(PhysicsTriggers, ADynamicBallFallingThroughAZoneEntersStaysAndExitsOnce) {
     // The zone spans y 0..2; the ball (radius 0.25) falls from y = 4 with nothing below.
     const ShapeId zone = world.AddShape(NoBody, Box({4, 2, 4}, At({0, 1, 0}), 0, true));
     const BodyId rock = world.CreateBody(Dynamic({0, 4, 0}));
-    world.AddShape(rock, Sphere(0.25f));
+    EXPECT_TRUE(world.AddShape(rock, Sphere(0.25f)).IsSet());
 
     auto overlaps = [](float y) { return y - 0.25f < 2.0f && y + 0.25f > 0.0f; };
     std::string timeline, expected;
@@ -57,7 +57,7 @@ TEST(PhysicsTriggers, ADynamicBallFallingThroughAZoneEntersStaysAndExitsOnce) {
         const bool now = overlaps(world.GetPose(rock).position.y);
         expected += now && !was ? 'E' : now ? 'S' : was ? 'X' : '.';
         was = now;
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         timeline += TriggerLetter(world, zone);
     }
     EXPECT_EQ(timeline, expected);
@@ -77,18 +77,18 @@ TEST(PhysicsTriggers, DisablingEitherShapeEndsThePairAtOnceWithOneExit) {
 
         std::string timeline;
         auto step = [&] {
-            world.Step(kDt);
+            EXPECT_TRUE(world.Step(kDt));
             timeline += TriggerLetter(world, zone);
         };
-        step();                                 // E
-        step();                                 // S
-        world.SetShapeEnabled(disabled, false); // the pair ends now ...
+        step();                                              // E
+        step();                                              // S
+        EXPECT_TRUE(world.SetShapeEnabled(disabled, false)); // the pair ends now ...
         const auto hit = world.Raycast({0, 5, 0}, {0, -1, 0}, 10, kAllLayers, true);
         EXPECT_TRUE(!hit || hit->shape != disabled);
         step(); // ... and its exit comes with the next step
         step(); // nothing further
         step();
-        world.SetShapeEnabled(disabled, true);
+        EXPECT_TRUE(world.SetShapeEnabled(disabled, true));
         step(); // E again
         step(); // S
         EXPECT_EQ(timeline, "ESX..ES");
@@ -108,10 +108,10 @@ TEST(PhysicsTriggers, RemovedShapesAndDestroyedBodiesLeaveWithAnExitNamingWhoThe
     const ShapeId ball = world.AddShape(player, ballDesc);
     const ShapeId hat = world.AddShape(player, Sphere(0.2f, At({0, 0.6f, 0})));
 
-    world.Step(kDt);
+    EXPECT_TRUE(world.Step(kDt));
     ASSERT_EQ(CountOf(world, ContactEventType::TriggerEnter, zone), 2);
-    world.RemoveShape(ball);
-    world.Step(kDt);
+    EXPECT_TRUE(world.RemoveShape(ball));
+    EXPECT_TRUE(world.Step(kDt));
     const auto exits = EventsOf(world, ContactEventType::TriggerExit);
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].a.shape, zone);
@@ -122,14 +122,14 @@ TEST(PhysicsTriggers, RemovedShapesAndDestroyedBodiesLeaveWithAnExitNamingWhoThe
     EXPECT_EQ(exits[0].b.bodyUserData, 22u);
     EXPECT_EQ(CountOf(world, ContactEventType::TriggerStay, zone), 1) << "the hat stays";
 
-    world.DestroyBody(player);
+    EXPECT_TRUE(world.DestroyBody(player));
     EXPECT_FALSE(world.IsValid(hat));
-    world.Step(kDt);
+    EXPECT_TRUE(world.Step(kDt));
     const auto last = EventsOf(world, ContactEventType::TriggerExit);
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].b.shape, hat);
     EXPECT_EQ(last[0].b.bodyUserData, 22u);
-    world.Step(kDt);
+    EXPECT_TRUE(world.Step(kDt));
     EXPECT_TRUE(world.ContactEvents().empty());
 }
 
@@ -143,11 +143,11 @@ TEST(PhysicsTriggers, ATriggerOnABodyFollowsItAndPushesNothing) {
     const BodyId platform = world.CreateBody(Kinematic({25, 1, 0}));
     const ShapeId pad = world.AddShape(platform, Box({2, 0.2f, 2}, {}, 0, true));
     const BodyId ball = world.CreateBody(Dynamic({25, 2, 0}));
-    world.AddShape(ball, Sphere(0.25f));
+    EXPECT_TRUE(world.AddShape(ball, Sphere(0.25f)).IsSet());
 
     int sensorEnters = 0, padEnters = 0;
     for (int step = 0; step < 100; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : EventsOf(world, ContactEventType::TriggerEnter)) {
             if (e.a.shape == sensor) {
                 EXPECT_EQ(e.b.shape, floor);
@@ -168,22 +168,22 @@ TEST(PhysicsTriggers, ATriggerOnABodyFollowsItAndPushesNothing) {
 TEST(PhysicsTriggers, StaticShapesAndShapesOfOneBodyNeverMeet) {
     PhysicsWorld world;
     const ShapeId zone = world.AddShape(NoBody, Box({2, 2, 2}, {}, 0, true));
-    world.AddShape(NoBody, Box({1, 1, 1}));
+    EXPECT_TRUE(world.AddShape(NoBody, Box({1, 1, 1})).IsSet());
     BodyDesc staticDesc;
     staticDesc.motion = MotionKind::Static;
     const BodyId statue = world.CreateBody(staticDesc);
-    world.AddShape(statue, Box({1, 1, 1}));
+    EXPECT_TRUE(world.AddShape(statue, Box({1, 1, 1})).IsSet());
     const BodyId player = world.CreateBody(Kinematic({10, 0, 0}));
-    world.AddShape(player, Sphere(0.5f));
-    world.AddShape(player, Sphere(1.0f, {}, 0, true));
+    EXPECT_TRUE(world.AddShape(player, Sphere(0.5f)).IsSet());
+    EXPECT_TRUE(world.AddShape(player, Sphere(1.0f, {}, 0, true)).IsSet());
 
     for (int step = 0; step < 5; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         EXPECT_TRUE(world.ContactEvents().empty());
     }
     // Only something that moves wakes the zone.
-    world.MoveKinematic(player, At({0, 0, 0}));
-    world.Step(kDt);
+    EXPECT_TRUE(world.MoveKinematic(player, At({0, 0, 0})));
+    EXPECT_TRUE(world.Step(kDt));
     EXPECT_EQ(CountOf(world, ContactEventType::TriggerEnter, zone), 2);
 }
 
@@ -193,18 +193,18 @@ TEST(PhysicsTriggers, TurningAShapeIntoATriggerEndsItsContactsAndLetsBodiesThrou
     const BodyId crate = world.CreateBody(Dynamic({0, 0.5f, 0}));
     const ShapeId box = world.AddShape(crate, Box({1, 1, 1}));
     for (int step = 0; step < 20; ++step)
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
     EXPECT_NEAR(world.GetPose(crate).position.y, 0.5f, 0.02f);
 
-    world.SetShapeTrigger(floor, true);
+    EXPECT_TRUE(world.SetShapeTrigger(floor, true));
     const auto hit = world.Raycast({3, 5, 0}, {0, -1, 0}, 10, kAllLayers);
     EXPECT_FALSE(hit.has_value()) << "rays pass through triggers by default";
-    world.Step(kDt);
+    EXPECT_TRUE(world.Step(kDt));
     EXPECT_EQ(CountOf(world, ContactEventType::CollisionExit), 1);
     EXPECT_EQ(CountOf(world, ContactEventType::TriggerEnter, floor), 1);
     EXPECT_EQ(EventsOf(world, ContactEventType::TriggerEnter, floor)[0].b.shape, box);
     for (int step = 0; step < 30; ++step)
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
     EXPECT_LT(world.GetPose(crate).position.y, -0.5f);
 }
 
@@ -220,7 +220,7 @@ TEST(PhysicsCollisions, AFallingBoxHitsTheGroundOnceWithItsImpactSpeed) {
     std::vector<ContactEvent> enters;
     int exits = 0;
     for (int step = 0; step < 200; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter))
             enters.push_back(e);
         exits += CountOf(world, ContactEventType::CollisionExit);
@@ -247,10 +247,10 @@ TEST(PhysicsCollisions, TheImpactSpeedIsFoundForEveryDropHeight) {
         PhysicsWorld world;
         AddFloor(world);
         const BodyId crate = world.CreateBody(Dynamic({0, height + 0.5f, 0}));
-        world.AddShape(crate, Box({1, 1, 1}));
+        EXPECT_TRUE(world.AddShape(crate, Box({1, 1, 1})).IsSet());
         std::vector<ContactEvent> enters;
         for (int step = 0; step < 100; ++step) {
-            world.Step(kDt);
+            EXPECT_TRUE(world.Step(kDt));
             for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter))
                 enters.push_back(e);
         }
@@ -264,22 +264,22 @@ TEST(PhysicsCollisions, OnlyPairsWithADynamicBodyCollide) {
     PhysicsWorld world;
     AddFloor(world);
     // A kinematic box sweeps through the floor and a static post: no collision events.
-    world.AddShape(NoBody, Box({1, 3, 1}, At({2, 1.5f, 0})));
+    EXPECT_TRUE(world.AddShape(NoBody, Box({1, 3, 1}, At({2, 1.5f, 0}))).IsSet());
     const BodyId pusher = world.CreateBody(Kinematic({-2, 0.5f, 0}));
     const ShapeId pusherBox = world.AddShape(pusher, Box({1, 1, 1}));
     for (int step = 1; step <= 20; ++step) {
-        world.MoveKinematic(pusher, At({-2.0f + 0.2f * step, 0.4f, 0}));
-        world.Step(kDt);
+        EXPECT_TRUE(world.MoveKinematic(pusher, At({-2.0f + 0.2f * step, 0.4f, 0})));
+        EXPECT_TRUE(world.Step(kDt));
         EXPECT_TRUE(world.ContactEvents().empty());
     }
     // It then pushes a resting crate, and that pair does collide.
     const BodyId crate = world.CreateBody(Dynamic({4, 0.5f, 0}));
     const ShapeId crateBox = world.AddShape(crate, Box({1, 1, 1}));
-    world.SetBodyPose(pusher, At({2.4f, 0.5f, 0}));
+    EXPECT_TRUE(world.SetBodyPose(pusher, At({2.4f, 0.5f, 0})));
     int enters = 0;
     for (int step = 1; step <= 20; ++step) {
-        world.MoveKinematic(pusher, At({2.4f + 0.05f * step, 0.5f, 0}));
-        world.Step(kDt);
+        EXPECT_TRUE(world.MoveKinematic(pusher, At({2.4f + 0.05f * step, 0.5f, 0})));
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter)) {
             if (e.a.shape != pusherBox && e.b.shape != pusherBox) continue;
             ++enters;
@@ -296,10 +296,10 @@ TEST(PhysicsCollisions, ACompoundBodyReportsTheChildThatTouched) {
     const ShapeId floor = AddFloor(world);
     const BodyId lamp = world.CreateBody(Dynamic({0, 1, 0}));
     const ShapeId foot = world.AddShape(lamp, Box({1, 0.2f, 1}, At({0, -0.5f, 0})));
-    world.AddShape(lamp, Sphere(0.3f, At({0, 0.5f, 0})));
+    EXPECT_TRUE(world.AddShape(lamp, Sphere(0.3f, At({0, 0.5f, 0}))).IsSet());
     std::vector<ContactEvent> enters;
     for (int step = 0; step < 100; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter))
             enters.push_back(e);
     }
@@ -316,25 +316,25 @@ TEST(PhysicsCollisions, APropThatLosesItsColliderDropsThroughAndCollidesAgainWhe
     const BodyId crate = world.CreateBody(Dynamic({0, 0.5f, 0}));
     const ShapeId box = world.AddShape(crate, Box({1, 1, 1}));
     for (int step = 0; step < 150; ++step)
-        world.Step(kDt); // settles and falls asleep
+        EXPECT_TRUE(world.Step(kDt)); // settles and falls asleep
     ASSERT_TRUE(world.IsSleeping(crate));
 
-    world.SetShapeEnabled(box, false);
-    world.Step(kDt);
+    EXPECT_TRUE(world.SetShapeEnabled(box, false));
+    EXPECT_TRUE(world.Step(kDt));
     EXPECT_EQ(CountOf(world, ContactEventType::CollisionExit), 1);
     for (int step = 0; step < 40; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         EXPECT_TRUE(world.ContactEvents().empty());
     }
     EXPECT_LT(world.GetPose(crate).position.y, -1.5f);
 
     // Enabling it again, reset and put back above the floor, it lands once more.
-    world.SetShapeEnabled(box, true);
-    world.ResetMotion(crate);
-    world.SetBodyPose(crate, At({0, 1.5f, 0}));
+    EXPECT_TRUE(world.SetShapeEnabled(box, true));
+    EXPECT_TRUE(world.ResetMotion(crate));
+    EXPECT_TRUE(world.SetBodyPose(crate, At({0, 1.5f, 0})));
     int enters = 0;
     for (int step = 0; step < 60; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         enters += CountOf(world, ContactEventType::CollisionEnter);
     }
     EXPECT_EQ(enters, 1);

@@ -70,7 +70,7 @@ TEST(PhysicsRaycast, TheClosestShapeWithinReachIsHit) {
     EXPECT_FALSE(world.Raycast({0, 0, 0}, kForward, 4.4f, kAllLayers));
 
     // A mask without the near wall's layer lets the ray through to the far one.
-    world.SetShapeLayer(nearWall, 2);
+    EXPECT_TRUE(world.SetShapeLayer(nearWall, 2));
     const auto through = world.Raycast({0, 0, 0}, kForward, 100, ~(1u << 2));
     ASSERT_TRUE(through);
     EXPECT_EQ(through->shape, farWall);
@@ -124,12 +124,12 @@ TEST(PhysicsRaycast, ADisabledOrRemovedShapeIsMissedAtOnceAndAnEnabledOneHitAgai
     EXPECT_EQ(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers)->shape, crateBox);
     ASSERT_TRUE(world.SetShapeEnabled(crateBox, false));
     EXPECT_FALSE(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers));
-    world.SetShapeEnabled(wall, true);
+    EXPECT_TRUE(world.SetShapeEnabled(wall, true));
     EXPECT_EQ(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers)->shape, wall);
 
     // One child of a compound goes; the ray reaches the other child behind it.
     EXPECT_EQ(world.Raycast({3, 0, 0}, kForward, 100, kAllLayers)->shape, front);
-    world.SetShapeEnabled(front, false);
+    EXPECT_TRUE(world.SetShapeEnabled(front, false));
     EXPECT_EQ(world.Raycast({3, 0, 0}, kForward, 100, kAllLayers)->shape, back);
     ASSERT_TRUE(world.RemoveShape(back));
     EXPECT_FALSE(world.Raycast({3, 0, 0}, kForward, 100, kAllLayers));
@@ -140,19 +140,19 @@ TEST(PhysicsRaycast, ADisabledOrRemovedShapeIsMissedAtOnceAndAnEnabledOneHitAgai
 TEST(PhysicsRaycast, MovedCollidersAreFoundWhereTheyNowAreBeforeAnyStep) {
     PhysicsWorld world;
     const ShapeId wall = world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5})));
-    world.SetStaticShapePose(wall, At({20, 0, 5}));
+    EXPECT_TRUE(world.SetStaticShapePose(wall, At({20, 0, 5})));
     EXPECT_FALSE(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers));
     EXPECT_TRUE(world.Raycast({20, 0, 0}, kForward, 100, kAllLayers));
 
     const BodyId door = world.CreateBody(Kinematic({0, 10, 5}));
     const ShapeId leaf = world.AddShape(door, Box({1, 1, 1}, At({0, 0, 1})));
-    world.MoveKinematic(door, At({0, 0, 5}));
+    EXPECT_TRUE(world.MoveKinematic(door, At({0, 0, 5})));
     const auto hit = world.Raycast({0, 0, 0}, kForward, 100, kAllLayers);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->shape, leaf);
     EXPECT_NEAR(hit->distance, 5.5f, 1e-3f);
 
-    world.SetShapeLocalPose(leaf, At({0, 0, 2}));
+    EXPECT_TRUE(world.SetShapeLocalPose(leaf, At({0, 0, 2})));
     EXPECT_NEAR(world.Raycast({0, 0, 0}, kForward, 100, kAllLayers)->distance, 6.5f, 1e-3f);
 }
 
@@ -166,7 +166,7 @@ TEST(PhysicsRaycast, ARayStartingInsideAShapeLeavesItAndHitsWhatLiesBeyond) {
           Case{"capsule", ShapeGeometry::Capsule(0.5f, 3, 2)}}) {
         SCOPED_TRACE(c.name);
         PhysicsWorld world;
-        world.AddShape(NoBody, ShapeDesc{c.geometry});
+        EXPECT_TRUE(world.AddShape(NoBody, ShapeDesc{c.geometry}).IsSet());
         const ShapeId wall = world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5})));
         const auto hit = world.Raycast({0, 0, 0.2f}, kForward, 100, kAllLayers);
         ASSERT_TRUE(hit);
@@ -181,7 +181,7 @@ TEST(PhysicsRaycast, ATurnedBoxIsHitOnItsTurnedFace) {
     // nearer than its centre; a ray from the side at x = 0.5 meets the face whose normal is
     // (-0.71, 0, -0.71).
     const glm::quat turn = glm::angleAxis(0.78539816f, glm::vec3(0, 1, 0));
-    world.AddShape(NoBody, Box({2, 2, 2}, At({0, 0, 5}, turn)));
+    EXPECT_TRUE(world.AddShape(NoBody, Box({2, 2, 2}, At({0, 0, 5}, turn))).IsSet());
     const auto edge = world.Raycast({0, 0, 0}, kForward, 100, kAllLayers);
     ASSERT_TRUE(edge);
     EXPECT_NEAR(edge->distance, 5.0f - std::sqrt(2.0f), 1e-4f);
@@ -193,7 +193,7 @@ TEST(PhysicsRaycast, ATurnedBoxIsHitOnItsTurnedFace) {
 
 TEST(PhysicsRaycast, RaysThatCannotBeCastFindNothing) {
     PhysicsWorld world;
-    world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5})));
+    EXPECT_TRUE(world.AddShape(NoBody, Box({4, 4, 1}, At({0, 0, 5}))).IsSet());
     const float nan = std::nanf("");
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}, 100, kAllLayers));
     EXPECT_FALSE(world.Raycast({0, 0, 0}, {nan, 0, 1}, 100, kAllLayers));
@@ -207,17 +207,17 @@ TEST(PhysicsOverlapSphere, ListsTheEnabledShapesOnTheMasksLayersThatTouchTheSphe
     const ShapeId a = world.AddShape(NoBody, Box({1, 1, 1}, At({1, 0, 0}), 1));
     const ShapeId b = world.AddShape(NoBody, Sphere(0.5f, At({-1, 0, 0}), 2));
     const ShapeId zone = world.AddShape(NoBody, Box({1, 1, 1}, At({0, 1, 0}), 1, true));
-    world.AddShape(NoBody, Box({1, 1, 1}, At({5, 0, 0}), 1));
+    EXPECT_TRUE(world.AddShape(NoBody, Box({1, 1, 1}, At({5, 0, 0}), 1)).IsSet());
     const BodyId body = world.CreateBody(Dynamic({0, -1, 0}));
     const ShapeId child = world.AddShape(body, Sphere(0.5f, At({0, 0, 0}), 1));
-    world.AddShape(body, Sphere(0.5f, At({0, -5, 0}), 1));
+    EXPECT_TRUE(world.AddShape(body, Sphere(0.5f, At({0, -5, 0}), 1)).IsSet());
 
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.0f, kAllLayers),
               (std::vector<ShapeId>{a, b, child}));
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.0f, 1u << 2), (std::vector<ShapeId>{b}));
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.0f, 1u << 1, true),
               (std::vector<ShapeId>{a, zone, child}));
-    world.SetShapeEnabled(a, false);
+    EXPECT_TRUE(world.SetShapeEnabled(a, false));
     EXPECT_EQ(world.OverlapSphere({0, 0, 0}, 1.0f, 1u << 1), (std::vector<ShapeId>{child}));
 }
 

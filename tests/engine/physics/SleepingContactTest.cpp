@@ -37,7 +37,7 @@ using Tally = std::map<std::pair<ContactEventType, std::pair<ShapeId, ShapeId>>,
 
 void StepAndTally(PhysicsWorld& world, int steps, Tally& tally) {
     for (int i = 0; i < steps; ++i) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : world.ContactEvents()) {
             const ShapeId x = std::min(e.a.shape, e.b.shape), y = std::max(e.a.shape, e.b.shape);
             ++tally[{e.type, {x, y}}];
@@ -90,7 +90,7 @@ TEST(PhysicsSleepingContacts, ChangingEitherSideOfASleepingPairGivesItsEvents) {
     const Change changes[] = {
         {"the floor is moved away",
          [](SleepingScene& s) {
-             s.world.SetStaticShapePose(s.floor, At({0, -50, 0}));
+             EXPECT_TRUE(s.world.SetStaticShapePose(s.floor, At({0, -50, 0})));
          },
          [](SleepingScene& s, const Tally& t) {
              EXPECT_EQ(Count(t, ContactEventType::CollisionExit, s.lowBox, s.floor), 1);
@@ -100,13 +100,14 @@ TEST(PhysicsSleepingContacts, ChangingEitherSideOfASleepingPairGivesItsEvents) {
          }},
         {"the zone is moved away",
          [](SleepingScene& s) {
-             s.world.SetStaticShapePose(s.zone, At({20, 1, 0}));
+             EXPECT_TRUE(s.world.SetStaticShapePose(s.zone, At({20, 1, 0})));
          },
          [](SleepingScene& s, const Tally& t) {
              EXPECT_EQ(Count(t, ContactEventType::TriggerExit, s.zone, s.boxedBox), 1);
              EXPECT_EQ(Count(t, ContactEventType::TriggerStay, s.zone, s.boxedBox), 0);
          }},
-        {"the lower crate loses its box", [](SleepingScene& s) { s.world.RemoveShape(s.lowBox); },
+        {"the lower crate loses its box",
+         [](SleepingScene& s) { EXPECT_TRUE(s.world.RemoveShape(s.lowBox)); },
          [](SleepingScene& s, const Tally& t) {
              EXPECT_EQ(Count(t, ContactEventType::CollisionExit, s.lowBox, s.floor), 1);
              EXPECT_EQ(Count(t, ContactEventType::CollisionExit, s.lowBox, s.highBox), 1);
@@ -114,7 +115,7 @@ TEST(PhysicsSleepingContacts, ChangingEitherSideOfASleepingPairGivesItsEvents) {
          }},
         {"the top crate is knocked off",
          [](SleepingScene& s) {
-             s.world.AddForce(s.high, {5, 0, 0}, ForceMode::VelocityChange);
+             EXPECT_TRUE(s.world.AddForce(s.high, {5, 0, 0}, ForceMode::VelocityChange));
          },
          [](SleepingScene& s, const Tally& t) {
              // It may scrape the lower one as it goes, but leaves it in the end.
@@ -128,7 +129,7 @@ TEST(PhysicsSleepingContacts, ChangingEitherSideOfASleepingPairGivesItsEvents) {
         {"a ball lands on the stack",
          [](SleepingScene& s) {
              const BodyId ball = s.world.CreateBody(Dynamic({0, 4, 0}));
-             s.world.AddShape(ball, Sphere(0.25f));
+             EXPECT_TRUE(s.world.AddShape(ball, Sphere(0.25f)).IsSet());
          },
          [](SleepingScene& s, const Tally& t) {
              EXPECT_GE(CountAll(t, ContactEventType::CollisionEnter), 1) << "the ball's hit";
@@ -196,7 +197,7 @@ TEST(PhysicsBatchEntry, AThousandCratesAddedAtOnceAreSeenLandOnceAndCanBeRemoved
 
     std::map<ShapeId, int> landed;
     for (int step = 0; step < 60; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         for (const ContactEvent& e : EventsOf(world, ContactEventType::CollisionEnter))
             ++landed[e.a.shape == floor ? e.b.shape : e.a.shape];
         EXPECT_EQ(CountOf(world, ContactEventType::CollisionExit), 0);
@@ -209,7 +210,7 @@ TEST(PhysicsBatchEntry, AThousandCratesAddedAtOnceAreSeenLandOnceAndCanBeRemoved
         ASSERT_TRUE(world.DestroyBody(crates[i]));
     int exits = 0;
     for (int step = 0; step < 20; ++step) {
-        world.Step(kDt);
+        EXPECT_TRUE(world.Step(kDt));
         exits += CountOf(world, ContactEventType::CollisionExit);
         EXPECT_EQ(CountOf(world, ContactEventType::CollisionEnter), 0);
     }

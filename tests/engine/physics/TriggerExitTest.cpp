@@ -13,7 +13,7 @@ TEST(TriggerExit, ACapsuleLeavingAZoneExitsWhileAnotherBodyStaysInside) {
     zone.pose.position = {0, 0.5f, -8};
     zone.trigger = true;
     zone.userData = 1;
-    w.AddShape(NoBody, zone);
+    EXPECT_TRUE(w.AddShape(NoBody, zone).IsSet());
     BodyDesc kinematic;
     kinematic.motion = MotionKind::Kinematic;
     kinematic.pose.position = {0, 1, 0};
@@ -21,22 +21,22 @@ TEST(TriggerExit, ACapsuleLeavingAZoneExitsWhileAnotherBodyStaysInside) {
     ShapeDesc capsule;
     capsule.geometry = ShapeGeometry::Capsule(0.3f, 1.8f);
     capsule.userData = 2;
-    w.AddShape(player, capsule);
+    EXPECT_TRUE(w.AddShape(player, capsule).IsSet());
     kinematic.pose.position = {0.8f, 0.3f, -8.5f};
     const BodyId rubble = w.CreateBody(kinematic);
     ShapeDesc sphere;
     sphere.geometry = ShapeGeometry::Sphere(0.25f);
     sphere.userData = 3;
-    w.AddShape(rubble, sphere);
+    EXPECT_TRUE(w.AddShape(rubble, sphere).IsSet());
 
     struct Counts {
         int enter = 0, stay = 0, exit = 0;
     };
     auto walkTo = [&](float z) {
         Counts c;
-        w.MoveKinematic(player, {{0, 1, z}, {1, 0, 0, 0}});
+        EXPECT_TRUE(w.MoveKinematic(player, {{0, 1, z}, {1, 0, 0, 0}}));
         for (int i = 0; i < 25; ++i) {
-            w.Step(0.02);
+            EXPECT_TRUE(w.Step(0.02));
             for (const ContactEvent& e : w.ContactEvents()) {
                 if (e.b.shapeUserData != 2) continue;
                 c.enter += e.type == ContactEventType::TriggerEnter;
