@@ -85,6 +85,8 @@ void LocalizeWidgetLabel::LocalizeText() {
 bool LocalizeWidgetLabel::HasCurrentLanguage() {
     const talkwork::Lexicon* table = talkwork::GetLexicon(world(), localizedTextTable);
     if (!table) return false;
+    // Every table answers in the testers' pseudo language.
+    if (talkwork::CurrentLanguage(world()) == talkwork::kPseudoLanguage) return true;
     for (const std::string& language : table->languages())
         if (language == talkwork::CurrentLanguage(world())) return true;
     return false;

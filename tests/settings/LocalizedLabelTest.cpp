@@ -59,6 +59,26 @@ TEST(LocalizedLabels, MarkupInALabelsTextIsResolvedAsInSubtitles) {
     EXPECT_EQ(LabelText(g, "/Mood"), "Вы uneasy.");
 }
 
+// The testers' pseudo language: every label shows its first-language text accented and 40 %
+// longer, markup resolved, with no warning, and switching back shows the real texts.
+TEST(LocalizedLabels, ThePseudoLanguageShowsEveryLexiconTextAccentedAndLonger) {
+    EXPECT_EQ(talkwork::PseudoText("Quit"), "Qüít··");
+    EXPECT_EQ(talkwork::PseudoText("Новая игра"), "Новая игра····"); // 10 characters, 4 more
+    EXPECT_EQ(talkwork::PseudoText("[em1]Go[/em1]"), "[em1]Gö[/em1]·");
+    TestGame g(RegisterSettings);
+    AddDatabase(g);
+    AddLexicon(g);
+    g.Scene("S", json::array({LocalizedKit("en"), SwitcherObject(), LabelObject("Quit", "Quit")}));
+    ASSERT_TRUE(g.Start()) << g.ProblemText();
+    g.Step(2);
+    auto& switcher = g.Get<UpdateLocalizedWidgetLabels>("/Language");
+    switcher.SetLanguage(talkwork::kPseudoLanguage);
+    EXPECT_EQ(LabelText(g, "/Quit"), "Qüít··");
+    EXPECT_TRUE(Warnings(g).empty());
+    switcher.Russian();
+    EXPECT_EQ(LabelText(g, "/Quit"), "Выход");
+}
+
 TEST(LocalizedLabels, TheFourWarningsComeInTheirOrderOfPrecedence) {
     struct Case {
         const char* what;

@@ -97,7 +97,33 @@ bool UseDefaultForUndefined(World& world) {
 }
 
 std::string GetText(World& world, const Lexicon& lexicon, std::string_view field) {
+    if (CurrentLanguage(world) == kPseudoLanguage)
+        return PseudoText(lexicon.GetText(field, "", false));
     return lexicon.GetText(field, CurrentLanguage(world), UseDefaultForUndefined(world));
+}
+
+std::string PseudoText(std::string_view text) {
+    static const std::pair<char, const char*> kAccents[] = {
+        {'a', "á"}, {'c', "ç"}, {'e', "é"}, {'i', "í"}, {'n', "ñ"}, {'o', "ö"},
+        {'u', "ü"}, {'y', "ý"}, {'A', "Å"}, {'C', "Ç"}, {'E', "É"}, {'I', "Í"},
+        {'N', "Ñ"}, {'O', "Ö"}, {'U', "Ü"}, {'Y', "Ý"}};
+    std::string out;
+    size_t characters = 0;
+    bool inMarkup = false;
+    for (char c : text) {
+        if (c == '[') inMarkup = true;
+        const char* accented = nullptr;
+        if (!inMarkup)
+            for (const auto& [plain, with] : kAccents)
+                if (c == plain) accented = with;
+        out += accented ? accented : std::string(1, c);
+        // Characters shown, not bytes: continuation bytes of UTF-8 are not counted.
+        if (!inMarkup && (static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
+        if (c == ']') inMarkup = false;
+    }
+    for (size_t pad = (characters * 4 + 9) / 10; pad > 0; --pad)
+        out += "·";
+    return out;
 }
 
 std::string SystemLanguage() {

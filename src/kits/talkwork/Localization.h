@@ -57,8 +57,17 @@ const Lexicon* GetLexicon(World& world, const Asset* asset);
 // the serving controller's display settings say (true when no controller is set up).
 bool UseDefaultForUndefined(World& world);
 
-// The field's text in the current language, with the fallback rule above.
+// The field's text in the current language, with the fallback rule above. In the pseudo
+// language every table answers with the pseudo form of its first column.
 std::string GetText(World& world, const Lexicon& lexicon, std::string_view field);
+
+// The testers' pseudo language: every lexicon text shows accented and about 40 % longer, so
+// a text that shows plain did not come from a lexicon, and one that is cut off will not fit
+// a longer translation. Picked like any language (SetLanguage "qps-ploc").
+inline constexpr const char* kPseudoLanguage = "qps-ploc";
+// "Open" -> "Öpéñ··": letters accented, markup ([em1], [var=X]) left alone, then padded with
+// middle dots to 140 % of its length in characters.
+std::string PseudoText(std::string_view text);
 
 // The language code of the machine's locale (LC_ALL, LC_MESSAGES, LANG): "ru" for
 // "ru_RU.UTF-8"; "en" when none is set or it is "C" or "POSIX".
