@@ -310,6 +310,7 @@ int main(int argc, char** argv) {
         std::string why;
         g.sound = render::Sound::Open(world, why);
         if (!g.sound) std::cerr << "gloam: no sound: " << why << "\n";
+        web::WebPage::Mark("sound", g.sound ? 1 : 0);
     };
     if (g.run.frames > 0 || !g.run.input.empty()) g.limit = g.session.FramesWanted(g.run, 0);
     g.last = emscripten_get_now();

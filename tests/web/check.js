@@ -218,6 +218,19 @@ check('a finger drags the workshop crate', async (browser, base) => {
   return `moved from ${before.map(v => v.toFixed(2))} to ${after.map(v => v.toFixed(2))}`;
 });
 
+check('the first tap starts the sound', async (browser, base) => {
+  const p = new Page(browser, base, portrait);
+  const page = await p.open(scenePage('GalleryRange'));
+  const before = await page.evaluate(() => Module.gloam.sound);
+  const [x, y] = centre(picture(await layout(page), 'FireButton'));
+  await page.touchscreen.tap(x, y);
+  await waitForTrace(p, l => l.ev === 'audio.oneshot' && l.clip === 'pistol_shot', 'a shot heard');
+  const after = await page.evaluate(() => Module.gloam.sound);
+  await p.close();
+  if (before !== undefined) throw new Error('the sound started before any touch');
+  if (after !== 1) throw new Error(`no sound after the first tap (${after})`);
+});
+
 // ---------------------------------------------------------------- storage
 
 check('the language and the saved game survive a reload', async (browser, base) => {
