@@ -164,7 +164,8 @@ float PhysicsWorld::AddTorqueWithin(BodyId id, glm::vec3 torque, ForceMode mode,
                               : 0.0f;
         share = std::clamp(share, 0.0f, 1.0f);
     }
-    if (share > 0.0f) AddTorque(id, torque * share, mode);
+    // The body and the torque were checked above; a torque scaled by a share stays finite.
+    if (share > 0.0f && !AddTorque(id, torque * share, mode)) return 0.0f;
     return std::max(0.0f, share * linear + share * share * square);
 }
 
