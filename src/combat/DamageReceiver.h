@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/World.h"
+#include "kits/shooter/DamageRecord.h"
 #include "kits/tavex/TavexBehaviour.h"
 
 #include <string>

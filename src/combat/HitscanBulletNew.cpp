@@ -1,6 +1,8 @@
 // Source, mask and damage record of the bullet that knows who fired it.
 #include "combat/HitscanBulletNew.h"
 
+#include "kits/shooter/DamageRecord.h"
+
 namespace gloam {
 
 const OpTable& HitscanBulletNew::Ops() const {

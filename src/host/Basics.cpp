@@ -40,8 +40,8 @@ const char* ArgTypeName(ArgType t) {
         return "a transform";
     case ArgType::List:
         return "a list";
-    case ArgType::Damage:
-        return "a damage record";
+    case ArgType::Record:
+        return "a record";
     case ArgType::Any:
         return "any value";
     }
@@ -58,7 +58,7 @@ Value::Value(std::string s) : v(std::move(s)) {}
 Value::Value(Ref<GameObject> o) : v(o) {}
 Value::Value(Ref<Transform> t) : v(t) {}
 Value::Value(List l) : v(std::move(l)) {}
-Value::Value(DamageRecord d) : v(d) {}
+Value::Value(std::shared_ptr<const MessageRecord> r) : v(std::move(r)) {}
 Value::Value(const Value&) = default;
 Value::Value(Value&&) noexcept = default;
 Value& Value::operator=(const Value&) = default;
@@ -85,9 +85,6 @@ Ref<GameObject> ArgOf<Ref<GameObject>>::Get(const Value& v) {
 Ref<Transform> ArgOf<Ref<Transform>>::Get(const Value& v) {
     return v.As<Ref<Transform>>() ? *v.As<Ref<Transform>>() : Ref<Transform>{};
 }
-DamageRecord ArgOf<DamageRecord>::Get(const Value& v) {
-    return v.As<DamageRecord>() ? *v.As<DamageRecord>() : DamageRecord{};
-}
 Value::List ArgOf<Value::List>::Get(const Value& v) {
     return v.As<Value::List>() ? *v.As<Value::List>() : Value::List{};
 }
@@ -96,7 +93,7 @@ Value::List ArgOf<Value::List>::Get(const Value& v) {
 ArgType Value::Type() const {
     static constexpr ArgType types[] = {ArgType::None,      ArgType::Bool,   ArgType::Int,
                                         ArgType::Float,     ArgType::String, ArgType::Object,
-                                        ArgType::Transform, ArgType::List,   ArgType::Damage};
+                                        ArgType::Transform, ArgType::List,   ArgType::Record};
     return types[v.index()];
 }
 
@@ -112,9 +109,18 @@ bool Value::Fits(ArgType want) const {
 float Value::AsFloat() const {
     if (auto* f = std::get_if<float>(&v)) return *f;
     if (auto* i = std::get_if<int>(&v)) return static_cast<float>(*i);
-    if (auto* d = std::get_if<DamageRecord>(&v)) return d->amount;
+    if (auto* r = std::get_if<std::shared_ptr<const MessageRecord>>(&v))
+        return *r ? (*r)->AsNumber() : 0;
     return 0;
 }
+
+const char* Value::TypeName() const {
+    if (auto* r = std::get_if<std::shared_ptr<const MessageRecord>>(&v))
+        if (*r) return (*r)->KindName();
+    return ArgTypeName(Type());
+}
+
+MessageRecord::~MessageRecord() = default;
 
 TraceValue ValueToTrace(const Value& val) {
     return std::visit(
@@ -133,14 +139,8 @@ TraceValue ValueToTrace(const Value& val) {
                 for (auto& e : x)
                     a.Push(ValueToTrace(e));
                 return a;
-            } else if constexpr (std::is_same_v<T, DamageRecord>) {
-                Transform* s = x.source.Get();
-                Transform* i = x.initialSource.Get();
-                return TraceValue::Record(
-                    {{"amount", x.amount},
-                     {"source", s ? TraceValue(s->gameObject().Path()) : TraceValue()},
-                     {"initialSource", i ? TraceValue(i->gameObject().Path()) : TraceValue()},
-                     {"type", static_cast<int>(x.type)}});
+            } else if constexpr (std::is_same_v<T, std::shared_ptr<const MessageRecord>>) {
+                return x ? x->ToTrace() : TraceValue();
             } else {
                 return TraceValue(x);
             }

@@ -90,9 +90,14 @@ template <> struct ArgOf<Ref<Transform>> {
     static constexpr ArgType type = ArgType::Transform;
     static Ref<Transform> Get(const Value& v);
 };
-template <> struct ArgOf<DamageRecord> {
-    static constexpr ArgType type = ArgType::Damage;
-    static DamageRecord Get(const Value& v);
+template <class R>
+requires std::is_base_of_v<MessageRecord, R>
+struct ArgOf<R> {
+    static constexpr ArgType type = ArgType::Record;
+    static R Get(const Value& v) {
+        const R* r = v.As<R>();
+        return r ? *r : R{};
+    }
 };
 template <> struct ArgOf<Value::List> {
     static constexpr ArgType type = ArgType::List;
@@ -106,7 +111,7 @@ template <> struct ArgOf<Value> {
 
 // Binds a member function of a component class as a named operation. The argument type
 // follows from the signature: none, bool, int, float, text, object or transform handle,
-// damage record, list, or any Value.
+// a kit's record, list, or any Value.
 template <class T, class R> Op Bind(std::string name, R (T::*fn)()) {
     return Op{std::move(name), ArgType::None, [fn](Component& c, const Value&) -> Step {
                   if constexpr (std::is_same_v<R, Step>) {

@@ -3,7 +3,9 @@
 
 #include "host/Handle.h"
 
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -13,32 +15,27 @@ class GameObject;
 class TraceValue;
 class Transform;
 
-// The shooter kit's damage types, in its numbering.
-enum class DamageType : int {
-    Unspecified = 0,
-    KillZone = 1,
-    Fall = 2,
-    Impact = 3,
-    Bullet = 4,
-    Explosion = 5
+// A kit's own kind of value carried by a message (the shooter kit's damage record): the kit
+// derives from it, and the host passes it along unchanged, reads a number from it where one is
+// asked, and writes it to the trace.
+class MessageRecord {
+public:
+    virtual ~MessageRecord();
+    // The value's name in messages about it ("a damage record").
+    virtual const char* KindName() const = 0;
+    // What the record gives where a number is asked (an amount); 0 unless it says otherwise.
+    virtual float AsNumber() const { return 0; }
+    virtual TraceValue ToTrace() const = 0;
 };
 
-// The damage message's record form: an amount with where it came from.
-struct DamageRecord {
-    float amount = 0;
-    Ref<Transform> source;
-    Ref<Transform> initialSource;
-    DamageType type = DamageType::Unspecified;
-};
-
-enum class ArgType { None, Bool, Int, Float, String, Object, Transform, List, Damage, Any };
+enum class ArgType { None, Bool, Int, Float, String, Object, Transform, List, Record, Any };
 
 const char* ArgTypeName(ArgType t);
 
 struct Value {
     using List = std::vector<Value>;
     std::variant<std::monostate, bool, int, float, std::string, Ref<GameObject>, Ref<Transform>,
-                 List, DamageRecord>
+                 List, std::shared_ptr<const MessageRecord>>
         v;
 
     // Built, copied and destroyed out of line: the variant's machinery is compiled once
@@ -53,7 +50,11 @@ struct Value {
     Value(Ref<GameObject> o);
     Value(Ref<Transform> t);
     Value(List l);
-    Value(DamageRecord d);
+    Value(std::shared_ptr<const MessageRecord> r);
+    // A kit's record, by value.
+    template <class R>
+    requires std::is_base_of_v<MessageRecord, R> Value(R r)
+        : Value(std::shared_ptr<const MessageRecord>(std::make_shared<const R>(std::move(r)))) {}
     Value(const Value&);
     Value(Value&&) noexcept;
     Value& operator=(const Value&);
@@ -62,7 +63,16 @@ struct Value {
 
     ArgType Type() const;
     bool IsNone() const { return v.index() == 0; }
-    template <class T> const T* As() const { return std::get_if<T>(&v); }
+    template <class T> const T* As() const {
+        if constexpr (std::is_base_of_v<MessageRecord, T>) {
+            auto* r = std::get_if<std::shared_ptr<const MessageRecord>>(&v);
+            return r && *r ? dynamic_cast<const T*>(r->get()) : nullptr;
+        } else {
+            return std::get_if<T>(&v);
+        }
+    }
+    // The kind of value held, as messages name it: a record names itself.
+    const char* TypeName() const;
 
     // Whether this value can be passed where `want` is declared (an int passes as a float).
     bool Fits(ArgType want) const;

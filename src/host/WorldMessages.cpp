@@ -11,7 +11,7 @@
 namespace gloam {
 
 static const char* TypeNameOf(const Value& v) {
-    return ArgTypeName(v.Type());
+    return v.TypeName();
 }
 
 // Names are a few letters long: compared in place, without a library call.

@@ -1,6 +1,7 @@
 // Hit-scan bullets, shot from a gun in small scenes: misses, marks, spin, pushes, effects by
 // tag, impact sounds, the damage message and the bullet's removal.
 #include "CombatScenes.h"
+#include "kits/shooter/DamageRecord.h"
 
 #include <cmath>
 #include <glm/gtx/quaternion.hpp>

@@ -5,6 +5,7 @@
 #include "combat/DamageReceiver.h"
 #include "combat/HealthController.h"
 #include "combat/PlayerController.h"
+#include "kits/shooter/DamageRecord.h"
 
 using namespace gloam;
 using namespace gloam::test;

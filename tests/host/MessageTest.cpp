@@ -9,12 +9,21 @@ using ::testing::ElementsAre;
 namespace {
 std::vector<std::string> g_heard;
 
+// A kit's own kind of value, as a message carries it.
+class Hit : public MessageRecord {
+public:
+    explicit Hit(float strength = 0) : strength(strength) {}
+    float strength;
+    const char* KindName() const override { return "a hit"; }
+    float AsNumber() const override { return strength; }
+    TraceValue ToTrace() const override { return TraceValue::Record({{"strength", strength}}); }
+};
+
 class Ear : public Behaviour {
     GLOAM_COMPONENT(Ear)
 public:
     void Damage(const Value& v) {
-        g_heard.push_back(gameObject().name() + ":" +
-                          (v.As<DamageRecord>() ? "record " : "amount ") +
+        g_heard.push_back(gameObject().name() + ":" + (v.As<Hit>() ? "record " : "amount ") +
                           std::to_string(static_cast<int>(v.AsFloat())));
     }
     void Ping() { g_heard.push_back(gameObject().name() + ":ping"); }
@@ -94,16 +103,16 @@ TEST(Messages, AMissingRequiredReceiverIsAnErrorAndAnOptionalOneIsNot) {
 
 TEST(Messages, ArgumentsArriveAsSentOrAreRefusedWithAnError) {
     Tree t;
-    DamageRecord rec;
-    rec.amount = 7;
-    rec.type = DamageType::Bullet;
-    t.root.SendMessage("Damage", Value(rec));
+    t.root.SendMessage("Damage", Value(Hit(7)));
     t.root.SendMessage("Damage", Value(3)); // a whole number passes where any value is taken
     t.root.SendMessage("Named", Value(std::string("hi")));
     t.root.SendMessage("Named", Value(2.5f));
+    t.root.SendMessage("Named", Value(Hit(1)));
     EXPECT_THAT(g_heard, ElementsAre("Root:record 7", "Root:amount 3", "Root:hi"));
     EXPECT_TRUE(t.log.Contains(LogLevel::Error,
                                "Operation 'Named' of Ear on /Root takes a text, not a number"));
+    EXPECT_TRUE(t.log.Contains(LogLevel::Error,
+                               "Operation 'Named' of Ear on /Root takes a text, not a hit"));
 }
 
 TEST(Messages, AnOperationThatReturnsAStepIsStartedAsAStepOfItsComponent) {

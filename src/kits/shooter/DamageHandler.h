@@ -4,6 +4,7 @@
 
 #include "host/Button.h"
 #include "host/World.h"
+#include "kits/shooter/DamageRecord.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 // The shooter kit's damage handlers: health from both message forms, the death event once,
 // the player's death scene and the enemy's removal.
 #include "ShooterCombatScenes.h"
+#include "kits/shooter/DamageRecord.h"
 
 using namespace gloam;
 using namespace gloam::test;
