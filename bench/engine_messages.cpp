@@ -32,10 +32,12 @@ public:
 void BM_SendMessageByName(benchmark::State& state) {
     World w;
     GameObject& o = w.CreateObject("Target");
-    for (int i = 0; i < 7; ++i) o.AddComponent<Deaf>();
+    for (int i = 0; i < 7; ++i)
+        o.AddComponent<Deaf>();
     Health& h = o.AddComponent<Health>();
     const Value arg(1.0f);
-    for (auto _ : state) o.SendMessage("Damage", arg, false);
+    for (auto _ : state)
+        o.SendMessage("Damage", arg, false);
     benchmark::DoNotOptimize(h.health);
 }
 BENCHMARK(BM_SendMessageByName);

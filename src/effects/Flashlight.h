@@ -10,6 +10,7 @@ namespace gloam {
 class Flashlight : public talkwork::PersistentComponent {
     GLOAM_COMPONENT(Flashlight)
     static constexpr FramePass kPasses = FramePass::Update;
+
 public:
     Flashlight() { variableName = "Flashlight"; }
 

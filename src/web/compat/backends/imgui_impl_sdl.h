@@ -6,7 +6,11 @@
 struct SDL_Window;
 union SDL_Event;
 
-inline bool ImGui_ImplSDL2_InitForOpenGL(SDL_Window*, void*) { return false; }
+inline bool ImGui_ImplSDL2_InitForOpenGL(SDL_Window*, void*) {
+    return false;
+}
 inline void ImGui_ImplSDL2_Shutdown() {}
 inline void ImGui_ImplSDL2_NewFrame() {}
-inline bool ImGui_ImplSDL2_ProcessEvent(const SDL_Event*) { return false; }
+inline bool ImGui_ImplSDL2_ProcessEvent(const SDL_Event*) {
+    return false;
+}

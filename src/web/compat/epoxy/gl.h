@@ -24,4 +24,6 @@
 // Desktop-only: the debug view's wireframe. WebGL has none, so it draws filled.
 inline void glPolygonMode(GLenum, GLenum) {}
 // The renderer asks its dialect instead; WebGL is never the desktop's GL.
-inline bool epoxy_is_desktop_gl() { return false; }
+inline bool epoxy_is_desktop_gl() {
+    return false;
+}
