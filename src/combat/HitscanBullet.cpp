@@ -110,43 +110,9 @@ void HitscanBullet::DoHit() {
     GameObject& colliderObj = hit->collider->gameObject();
     RigidBody* body = hit->rigidbody;
     GameObject& hitObj = body ? body->gameObject() : colliderObj;
-    Transform& hitTransform = hitObj.transform();
-    if (w.trace().On())
-        w.trace().Emit("bullet.hit", {{"obj", gameObject().Path()},
-                                      {"hit", hitObj.Path()},
-                                      {"collider", colliderObj.Path()},
-                                      {"tag", colliderObj.tag()},
-                                      {"point", Vec(hit->point)},
-                                      {"normal", Vec(hit->normal)},
-                                      {"distance", hit->distance}});
-
-    // 4.-7. The bullet becomes the mark: on the hit object, at the point, facing out.
-    const Vec3 scale = self.localScale();
-    self.SetParent(&hitTransform, true);
-    self.SetLocalPosition(hitTransform.InverseTransformPoint(hit->point));
-    self.SetRotation(LookRotation(hit->normal));
-
-    // 8. Spun about the normal on a unit-scale object; else its scale is kept.
-    const Vec3 off = hitTransform.lossyScale() - Vec3(1);
-    if (glm::dot(off, off) < 1e-10f) {
-        const int degrees = w.random().Range(0, 360);
-        self.Rotate(Vec3(0, 0, static_cast<float>(degrees)), Space::Self);
-    } else {
-        self.SetParent(nullptr, true);
-        self.SetLocalScale(scale);
-        self.SetParent(&hitTransform, true);
-    }
-
-    // 9. Push a loose body so that one physics step gives it direction x Force x 0.02 of
-    //    momentum. While time stands still the formula divides by zero; no push then.
-    if (body && !body->isKinematic) {
-        const Time& t = w.time();
-        const Vec3 force = direction * Force / static_cast<float>(t.timeScale) /
-                           static_cast<float>(AdjustedTimeScale(t));
-        if (t.timeScale != 0 && std::isfinite(force.x) && std::isfinite(force.y) &&
-            std::isfinite(force.z))
-            body->AddForceAtPosition(force, hit->point, ForceMode::Force);
-    }
+    TraceHit(*hit, hitObj, colliderObj);
+    BecomeMark(*hit, hitObj.transform());
+    if (body && !body->isKinematic) PushBody(*body, direction, hit->point);
 
     // 10. The effect the surface's tag calls for, sharing the mark's pose.
     const std::string& tag = colliderObj.tag();
@@ -155,21 +121,72 @@ void HitscanBullet::DoHit() {
             ObjectPool::Spawn(w, *effect, self.position(), self.rotation(),
                               ObjectPool::PoolOf(gameObject()));
 
-    // 11. A random impact sound, restarting the source.
-    AudioSource* audio = m_Audio.Get();
-    if (!m_ImpactSounds.empty() && audio) {
-        audio->pitch = w.random().Range(SoundImpactPitch.x, SoundImpactPitch.y) *
-                       static_cast<float>(w.time().timeScale);
-        audio->clip = m_ImpactSounds[w.random().Range(0, static_cast<int>(m_ImpactSounds.size()))];
-        audio->Stop();
-        audio->Play();
-    }
+    PlayImpactSound();
 
     // 12. The damage message, from the hit collider upwards.
     w.stats().Add("hits." + (tag.empty() ? std::string("(no tag)") : tag));
     w.stats().Add("damage", Damage);
     w.SendUpwards(colliderObj, DamageMethodName, DamageArgument(), false);
 
+    KeepOrDropMark(hitObj);
+}
+
+void HitscanBullet::TraceHit(const RaycastHit& hit, GameObject& hitObj, GameObject& colliderObj) {
+    Trace& trace = world().trace();
+    if (!trace.On()) return;
+    trace.Emit("bullet.hit", {{"obj", gameObject().Path()},
+                              {"hit", hitObj.Path()},
+                              {"collider", colliderObj.Path()},
+                              {"tag", colliderObj.tag()},
+                              {"point", Vec(hit.point)},
+                              {"normal", Vec(hit.normal)},
+                              {"distance", hit.distance}});
+}
+
+void HitscanBullet::BecomeMark(const RaycastHit& hit, Transform& hitTransform) {
+    Transform& self = *m_Transform;
+    // 4.-7. The bullet becomes the mark: on the hit object, at the point, facing out.
+    const Vec3 scale = self.localScale();
+    self.SetParent(&hitTransform, true);
+    self.SetLocalPosition(hitTransform.InverseTransformPoint(hit.point));
+    self.SetRotation(LookRotation(hit.normal));
+
+    // 8. Spun about the normal on a unit-scale object; else its scale is kept.
+    const Vec3 off = hitTransform.lossyScale() - Vec3(1);
+    if (glm::dot(off, off) < 1e-10f) {
+        const int degrees = world().random().Range(0, 360);
+        self.Rotate(Vec3(0, 0, static_cast<float>(degrees)), Space::Self);
+    } else {
+        self.SetParent(nullptr, true);
+        self.SetLocalScale(scale);
+        self.SetParent(&hitTransform, true);
+    }
+}
+
+void HitscanBullet::PushBody(RigidBody& body, const Vec3& direction, const Vec3& point) {
+    // 9. Push a loose body so that one physics step gives it direction x Force x 0.02 of
+    //    momentum. While time stands still the formula divides by zero; no push then.
+    const Time& t = world().time();
+    const Vec3 force = direction * Force / static_cast<float>(t.timeScale) /
+                       static_cast<float>(AdjustedTimeScale(t));
+    if (t.timeScale != 0 && std::isfinite(force.x) && std::isfinite(force.y) &&
+        std::isfinite(force.z))
+        body.AddForceAtPosition(force, point, ForceMode::Force);
+}
+
+void HitscanBullet::PlayImpactSound() {
+    // 11. A random impact sound, restarting the source.
+    World& w = world();
+    AudioSource* audio = m_Audio.Get();
+    if (m_ImpactSounds.empty() || !audio) return;
+    audio->pitch = w.random().Range(SoundImpactPitch.x, SoundImpactPitch.y) *
+                   static_cast<float>(w.time().timeScale);
+    audio->clip = m_ImpactSounds[w.random().Range(0, static_cast<int>(m_ImpactSounds.size()))];
+    audio->Stop();
+    audio->Play();
+}
+
+void HitscanBullet::KeepOrDropMark(const GameObject& hitObj) {
     // 13. No mark on these layers (of the hit object, not of the hit collider).
     if (TestsNoMarkLayers())
         for (uint32_t layer : NoDecalOnTheseLayers)

@@ -56,6 +56,13 @@ protected:
     bool m_Initialized = false;
 
 private:
+    // The parts of the impact, in DoHit's order.
+    void TraceHit(const RaycastHit& hit, GameObject& hitObj, GameObject& colliderObj);
+    void BecomeMark(const RaycastHit& hit, Transform& hitTransform);
+    void PushBody(RigidBody& body, const Vec3& direction, const Vec3& point);
+    void PlayImpactSound();
+    // The mark hidden on a no-mark layer, handed to the decal manager, or left to go later.
+    void KeepOrDropMark(const GameObject& hitObj);
     // The warning of a bullet without its audio source, or nothing.
     std::string AudioProblem() const;
     const Template* EffectFor(const std::string& tag) const;
