@@ -64,7 +64,7 @@ private:
 
 namespace detail {
 // How an operation's argument is read from the Value it is given; the readers are compiled once
-// (Basics.cpp).
+// (Value.cpp).
 template <class A> struct ArgOf;
 template <> struct ArgOf<bool> {
     static constexpr ArgType type = ArgType::Bool;

@@ -39,7 +39,7 @@ struct Value {
         v;
 
     // Built, copied and destroyed out of line: the variant's machinery is compiled once
-    // (Basics.cpp) instead of in every source that passes a message.
+    // (Value.cpp) instead of in every source that passes a message.
     Value();
     Value(bool b);
     Value(int i);

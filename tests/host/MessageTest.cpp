@@ -12,7 +12,7 @@ std::vector<std::string> g_heard;
 // A kit's own kind of value, as a message carries it.
 class Hit : public MessageRecord {
 public:
-    explicit Hit(float strength = 0) : strength(strength) {}
+    explicit Hit(float amount = 0) : strength(amount) {}
     float strength;
     const char* KindName() const override { return "a hit"; }
     float AsNumber() const override { return strength; }
