@@ -84,6 +84,11 @@ Meshes::Meshes() {
     std::vector<uint32_t> i;
     BoxGeometry(v, i);
     box_ = Make(v, i);
+    // Each face's four vertices (24 floats) and its two triangles, numbered from 0.
+    for (int f = 0; f < 6; ++f) {
+        const std::vector<float> face(v.begin() + f * 24, v.begin() + (f + 1) * 24);
+        boxFaces_[f] = Make(face, {0, 1, 2, 0, 2, 3});
+    }
     v.clear();
     i.clear();
     RoundGeometry(v, i, 0.5f, 0, 32, 16);
@@ -105,6 +110,8 @@ Meshes::~Meshes() {
     free(box_);
     free(sphere_);
     free(quad_);
+    for (Mesh& m : boxFaces_)
+        free(m);
     for (auto& [k, m] : capsules_)
         free(m);
     glDeleteBuffers(1, &instanceBuffer_);
@@ -154,23 +161,34 @@ const Mesh& Meshes::Of(const ShapeItem& s) {
                                          : Capsule(s.radius, s.height);
 }
 
-void Batches::Build(Meshes& meshes, const std::vector<const ShapeItem*>& items,
-                    const std::vector<uint32_t>& groups) {
+void Batches::Add(uint32_t group, const Mesh& mesh, const Instance& instance) {
+    pending_.push_back({group, &mesh, pending_.size(), instance});
+}
+
+void Batches::Finish() {
     instances.clear();
     runs.clear();
-    std::vector<std::tuple<uint32_t, const Mesh*, size_t>> order;
-    order.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i)
-        order.emplace_back(groups.empty() ? 0 : groups[i], &meshes.Of(*items[i]), i);
-    std::sort(order.begin(), order.end());
-    for (const auto& [group, mesh, i] : order) {
-        const ShapeItem& s = *items[i];
-        if (runs.empty() || runs.back().mesh != mesh || runs.back().group != group)
-            runs.push_back({mesh, group, instances.size(), 0});
+    std::sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+        return std::tie(a.group, a.mesh, a.order) < std::tie(b.group, b.mesh, b.order);
+    });
+    for (const Pending& p : pending_) {
+        if (runs.empty() || runs.back().mesh != p.mesh || runs.back().group != p.group)
+            runs.push_back({p.mesh, p.group, instances.size(), 0});
         ++runs.back().count;
-        instances.push_back(
+        instances.push_back(p.instance);
+    }
+    pending_.clear();
+}
+
+void Batches::Build(Meshes& meshes, const std::vector<const ShapeItem*>& items,
+                    const std::vector<uint32_t>& groups) {
+    pending_.clear();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ShapeItem& s = *items[i];
+        Add(groups.empty() ? 0 : groups[i], meshes.Of(s),
             MakeInstance(s.model, s.material.color, s.material.specular, s.material.shininess));
     }
+    Finish();
 }
 
 void Meshes::Upload(const std::vector<Instance>& instances) {

@@ -36,6 +36,9 @@ public:
     const Mesh& box() const { return box_; }
     const Mesh& sphere() const { return sphere_; }
     const Mesh& quad() const { return quad_; }
+    // One face of the box, the same vertices as the box's own: 0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z,
+    // 5 -Z.
+    const Mesh& boxFace(int face) const { return boxFaces_[face]; }
     // Capsules of one size share a mesh; sizes are kept to the millimetre.
     const Mesh& Capsule(float radius, float height);
     // The mesh a shape is drawn with.
@@ -50,7 +53,7 @@ public:
 private:
     Mesh Make(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
 
-    Mesh box_, sphere_, quad_;
+    Mesh box_, sphere_, quad_, boxFaces_[6];
     std::map<std::pair<int, int>, Mesh> capsules_;
     unsigned instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
@@ -66,9 +69,21 @@ struct Batch {
 struct Batches {
     std::vector<Instance> instances;
     std::vector<Batch> runs;
-    // `items` with their groups; `color` gives each shape's colour and material.
+    // `items` (each with its group, or all in group 0), in their materials.
     void Build(Meshes& meshes, const std::vector<const ShapeItem*>& items,
                const std::vector<uint32_t>& groups);
+    // One instance at a time, then Finish to sort them into runs.
+    void Add(uint32_t group, const Mesh& mesh, const Instance& instance);
+    void Finish();
+
+private:
+    struct Pending {
+        uint32_t group;
+        const Mesh* mesh;
+        size_t order;
+        Instance instance;
+    };
+    std::vector<Pending> pending_;
 };
 
 } // namespace gloam::render

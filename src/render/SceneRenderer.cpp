@@ -106,17 +106,65 @@ uint32_t SceneRenderer::LightMask(const SceneView& view, const Sphere& bounds,
     return mask;
 }
 
+uint32_t SceneRenderer::FaceLightMask(const SceneView& view, const Sphere& bounds,
+                                      const BoxFace& face) const {
+    // A light lights the face when it stands in front of it and the face's nearest point lies
+    // within its range; behind the face (or beyond the range) it adds nothing there.
+    uint32_t mask = 0;
+    for (size_t i = 0; i < lights_.size(); ++i) {
+        const LightItem& l = view.lights[static_cast<size_t>(chosen_[i])];
+        if (l.kind == LightKind::Directional) {
+            if (glm::dot(-l.direction, face.normal) > 0) mask |= 1u << i;
+            continue;
+        }
+        if (!Reaches(l, bounds) || glm::dot(l.position - face.center, face.normal) <= 0) continue;
+        const Vec3 local = Vec3(*face.toBox * Vec4(l.position, 1));
+        Vec3 onFace = glm::clamp(local, Vec3(-0.5f), Vec3(0.5f));
+        onFace[face.axis] = face.side * 0.5f;
+        const Vec3 nearest = Vec3(*face.box * Vec4(onFace, 1));
+        if (glm::length(nearest - l.position) <= l.range) mask |= 1u << i;
+    }
+    return mask;
+}
+
 void SceneRenderer::DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
                                const Frustum& frustum, FrameStats* stats) {
-    // What the view sees, each shape grouped with the others lit by the same lights.
-    std::vector<const ShapeItem*> items;
-    std::vector<uint32_t> groups;
+    // What the view sees, grouped by the lights that reach it. Boxes go face by face: a face
+    // is lit only by the lights in front of it, so a wall between two rooms is shaded on
+    // each side by its own room's lamps.
+    static const Vec3 kNormals[6] = {{1, 0, 0},  {-1, 0, 0}, {0, 1, 0},
+                                     {0, -1, 0}, {0, 0, 1},  {0, 0, -1}};
     for (size_t i = 0; i < view.shapes.size(); ++i) {
         if (!frustum.Sees(bounds[i])) continue;
-        items.push_back(&view.shapes[i]);
-        groups.push_back(LightMask(view, bounds[i], &view.shapes[i]));
+        const ShapeItem& s = view.shapes[i];
+        const Material& m = s.material;
+        const glm::mat3 basis(s.model);
+        if (s.kind != ShapeKind::Box || std::fabs(glm::determinant(basis)) < 1e-12f) {
+            batches_.Add(LightMask(view, bounds[i], &s), meshes_.Of(s),
+                         MakeInstance(s.model, m.color, m.specular, m.shininess));
+            continue;
+        }
+        const Mat4 toBox = glm::inverse(s.model);
+        const Instance instance = MakeInstance(s.model, m.color, m.specular, m.shininess);
+        const glm::mat3 normalBasis = glm::transpose(glm::inverse(basis));
+        for (int f = 0; f < 6; ++f) {
+            const Vec3 n = kNormals[f];
+            const Vec3 u = std::fabs(n.y) > 0.5f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+            const Vec3 v = glm::cross(n, u);
+            BoxFace face;
+            face.center = Vec3(s.model * Vec4(n * 0.5f, 1));
+            face.normal = glm::normalize(normalBasis * n);
+            face.axis = f / 2;
+            face.side = f % 2 ? -1.0f : 1.0f;
+            face.box = &s.model;
+            face.toBox = &toBox;
+            const Sphere faceBounds{face.center, 0.5f * std::sqrt(glm::dot(basis * u, basis * u) +
+                                                                  glm::dot(basis * v, basis * v))};
+            if (!frustum.Sees(faceBounds)) continue;
+            batches_.Add(FaceLightMask(view, faceBounds, face), meshes_.boxFace(f), instance);
+        }
     }
-    batches_.Build(meshes_, items, groups);
+    batches_.Finish();
     meshes_.Upload(batches_.instances);
     if (depthPrePass) {
         glUseProgram(depthProgram_);

@@ -55,6 +55,16 @@ private:
     // The chosen lights that reach the sphere (and the shape, when given).
     uint32_t LightMask(const SceneView& view, const Sphere& bounds,
                        const ShapeItem* shape = nullptr) const;
+    // One face of a box: its centre and outward normal in the world, the box's axis it faces
+    // along (0 x, 1 y, 2 z) and to which side, and the box's matrix and its inverse.
+    struct BoxFace {
+        Vec3 center{0}, normal{0};
+        int axis = 0;
+        float side = 1;
+        const Mat4* box = nullptr;
+        const Mat4* toBox = nullptr;
+    };
+    uint32_t FaceLightMask(const SceneView& view, const Sphere& bounds, const BoxFace& face) const;
     void DrawShapes(const SceneView& view, const std::vector<Sphere>& bounds,
                     const Frustum& frustum, FrameStats* stats);
     void DrawQuads(const SceneView& view);
