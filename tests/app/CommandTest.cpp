@@ -94,8 +94,11 @@ TEST(Command, RunPlaysAnInputScriptAndWritesTraceAndDump) {
 TEST(Command, WritesThatAFullDiskRefusesFailTheCommandWithAMessage) {
     struct stat full {};
     if (stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) GTEST_SKIP() << "no /dev/full";
+    // The GL driver behind the headless context keeps allocations to the end, which the
+    // sanitizer build would report as leaks and turn into its own exit code.
     const Result shot =
-        Gloam("shot " + kContent + " --scene MainMenu --seconds 0.2 --out /dev/full");
+        RunCommand("ASAN_OPTIONS=detect_leaks=0:halt_on_error=1 " + kGloam + " shot " + kContent +
+                   " --scene MainMenu --seconds 0.2 --out /dev/full");
     EXPECT_EQ(shot.code, 2) << shot.out;
     EXPECT_NE(shot.out.find("can't write the picture '/dev/full' (No space left on device)"),
               std::string::npos)
