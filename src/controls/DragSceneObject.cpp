@@ -2,6 +2,7 @@
 #include "controls/DragSceneObject.h"
 
 #include "host/Camera.h"
+#include "kits/touch/VirtualButton.h"
 
 namespace gloam {
 
@@ -18,8 +19,11 @@ void DragSceneObject::OnMouseDown() {
 void DragSceneObject::OnMouseDrag() {
     Camera* cam = Camera::main(world());
     if (!cam) return;
-    const Vec2 mouse = world().input().mousePosition();
-    transform().SetPosition(cam->ScreenToWorldPoint(Vec3(mouse.x, mouse.y, screenPoint.z)));
+    // The pointer that drags: the mouse while its button is held, else the first touch.
+    const Input& in = world().input();
+    const Touch* finger = touch::TouchInput::FirstTouch(world());
+    const Vec2 at = in.GetMouseButton(0) || !finger ? in.mousePosition() : finger->position;
+    transform().SetPosition(cam->ScreenToWorldPoint(Vec3(at.x, at.y, screenPoint.z)));
 }
 
 } // namespace gloam

@@ -1,5 +1,6 @@
-// Lets the player drag its object with the pointer: the object's centre follows the pointer
-// at the depth from the camera it had when it was grabbed.
+// Lets the player drag its object with the pointer (the mouse, or a finger: the touch layer's
+// first touch): the object's centre follows it at the depth from the camera it had when it
+// was grabbed.
 #pragma once
 
 #include "host/World.h"

@@ -1,5 +1,7 @@
 // Input state as components read it: named buttons, the mouse and touches. The engine (or
-// the input script) presses and releases them; down/up flags last one frame.
+// the input script) presses and releases them; down/up flags last one frame. A press that
+// ends in the frame it began (a click or tap quicker than a frame) is held, or reads as
+// began, for that frame and ends with the next, so every reader sees it exactly once.
 #pragma once
 
 #include "host/Math.h"
@@ -32,6 +34,9 @@ public:
     bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vec2 mousePosition() const { return mousePos_; }
     const std::vector<Touch>& touches() const { return touches_; }
+    // The touch that stands for the pointer (the GUI's, a drag's): the earliest begun of those
+    // on the screen, as touches are kept in the order they began; nullptr when there is none.
+    const Touch* FirstTouch() const { return touches_.empty() ? nullptr : &touches_.front(); }
 
     // Driven by the engine.
     void Press(std::string_view name);
@@ -64,10 +69,13 @@ public:
 private:
     struct Button {
         bool held = false, down = false, up = false;
+        bool releaseNext = false; // released in the frame it went down
     };
     std::unordered_map<std::string, Button> buttons_;
     Vec2 mousePos_{0};
     bool mouse_[3] = {}, mouseDown_[3] = {}, mouseUp_[3] = {};
+    bool mouseUpNext_[3] = {};                         // released in the frame it went down
+    std::vector<std::pair<int, TouchPhase>> endsNext_; // touches ended in the frame they began
     bool guiPress_ = false, guiPressDown_ = false, guiPressUp_ = false;
     std::vector<Touch> touches_;
     std::vector<std::pair<std::string, bool>> queued_;

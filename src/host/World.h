@@ -206,7 +206,8 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> kitState_;
     std::unique_ptr<Gui> gui_;
     std::vector<std::pair<Ref<Component>, std::function<void()>>> atFrameEnd_;
-    Ref<GameObject> pointerTarget_; // what mouse button 0 went down on
+    Ref<GameObject> pointerTarget_; // what mouse button 0 or the first touch went down on
+    int pointerFinger_ = -1;        // the touch that holds it; -1 the mouse
 
     mutable std::vector<GameObject*> roots_; // nulls once removed, until roots() is asked
     mutable size_t rootHoles_ = 0;

@@ -152,17 +152,28 @@ void World::RunStartAndUpdate() {
 }
 
 void World::RunPointerEvents() {
-    const bool down = input_.GetMouseButtonDown(0);
+    // The pointer is the mouse's left button while it is pressed, else the first touch: a
+    // finger presses and drags colliders as the mouse does.
+    const Touch* finger = input_.FirstTouch();
+    const bool mouse = input_.GetMouseButtonDown(0) || input_.GetMouseButton(0);
+    const bool down =
+        mouse ? input_.GetMouseButtonDown(0) : finger && finger->phase == TouchPhase::Began;
     if (down) {
         pointerTarget_ = nullptr;
+        pointerFinger_ = mouse ? -1 : finger->fingerId;
         if (Camera* cam = Camera::main(*this)) {
-            const Ray ray = cam->ScreenPointToRay(input_.mousePosition());
+            const Ray ray =
+                cam->ScreenPointToRay(mouse ? input_.mousePosition() : finger->position);
             if (auto hit = physics_->Raycast(ray.origin, ray.direction, cam->farClipPlane,
                                              LayerMask::Everything()))
                 if (hit->collider) pointerTarget_ = &hit->collider->gameObject();
         }
-    } else if (!input_.GetMouseButton(0)) {
-        pointerTarget_ = nullptr;
+    } else {
+        const bool held = pointerFinger_ < 0 ? input_.GetMouseButton(0)
+                                             : finger && finger->fingerId == pointerFinger_ &&
+                                                   finger->phase != TouchPhase::Ended &&
+                                                   finger->phase != TouchPhase::Canceled;
+        if (!held) pointerTarget_ = nullptr;
     }
     GameObject* target = pointerTarget_.Get();
     if (!target || !target->activeInHierarchy()) return;

@@ -206,3 +206,64 @@ TEST_F(Buttons, APairedButtonPressesTheEngineButtonForTheWholeNextFrame) {
     g.Step();
     EXPECT_FALSE(in.GetButton("Fire1"));
 }
+
+// A tap or click quicker than a frame: its press and its end arrive before the same frame.
+// A click holds the button for exactly that frame and the next releases it; a tap begins in
+// that frame and ends in the next, where an ended touch inside still holds (see above).
+TEST(OnScreenButtons, APressAndItsEndWithinOneFrameStillPressAndThenRelease) {
+    using Events = std::vector<std::function<void(Input&)>>;
+    auto touch = [](Vec2 at, TouchPhase phase) {
+        return [=](Input& in) { in.SetTouch({1, at, {}, phase}); };
+    };
+    auto mouse = [](bool down) {
+        return [=](Input& in) {
+            in.SetMouse({150, 90});
+            in.SetMouseButton(0, down);
+        };
+    };
+    struct Case {
+        const char* what;
+        Events within;
+        int heldFrames;
+    };
+    const Case cases[] = {
+        {"a click", {mouse(true), mouse(false)}, 1},
+        {"a tap", {touch({150, 90}, TouchPhase::Began), touch({150, 90}, TouchPhase::Ended)}, 2},
+        {"a cancelled tap",
+         {touch({150, 90}, TouchPhase::Began), touch({152, 91}, TouchPhase::Canceled)},
+         2},
+        {"a tap that moved as it ended",
+         {touch({150, 90}, TouchPhase::Began), touch({160, 95}, TouchPhase::Moved),
+          touch({150, 95}, TouchPhase::Ended)},
+         2},
+    };
+    for (const auto& [what, within, heldFrames] : cases) {
+        SCOPED_TRACE(what);
+        TestGame g(RegisterControlComponents);
+        g.Scene("Hud", json::array({Picture("Fire")}));
+        ASSERT_TRUE(g.Start()) << g.ProblemText();
+        g.Step();
+        for (const auto& event : within)
+            event(g.world().input());
+        for (int frame = 0; frame < heldFrames; ++frame) {
+            g.Step();
+            EXPECT_TRUE(TouchInput::GetButton(g.world(), "Fire1")) << "frame " << frame;
+        }
+        g.Step();
+        EXPECT_FALSE(TouchInput::GetButton(g.world(), "Fire1"));
+        g.Step(3);
+        EXPECT_EQ(g.Count("button", {{"name", "Fire1"}, {"held", true}}), 1u);
+        EXPECT_EQ(g.Count("button", {{"name", "Fire1"}, {"held", false}}), 1u);
+    }
+}
+
+TEST_F(Buttons, ATouchBegunAndMovedWithinOneFrameStillBegins) {
+    ASSERT_TRUE(Start()) << g.ProblemText();
+    g.Step();
+    TouchAt(1, {150, 90}, TouchPhase::Began);
+    TouchAt(1, {170, 100}, TouchPhase::Moved);
+    g.Step();
+    EXPECT_TRUE(Held());
+    ASSERT_EQ(g.world().input().touches().size(), 1u);
+    EXPECT_EQ(g.world().input().touches()[0].position, Vec2(170, 100));
+}

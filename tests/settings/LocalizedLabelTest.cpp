@@ -192,3 +192,41 @@ TEST(LocalizedLabels, TheDefaultTableIsTakenOnceAndKept) {
 }
 
 } // namespace
+
+namespace {
+
+// The serving controller outlives scene loads; the scene it arrives in may name a different
+// text table, or none. Its labels read the table their own scene set up, whatever came before.
+TEST(LocalizedLabels, LabelsReadTheirOwnSceneTableWhateverSceneTheKitCameFrom) {
+    struct Case {
+        const char* what;
+        std::string firstTable; // the table of the scene the kit starts in ("" none)
+        std::string menuTable;  // the table the menu's own kit names ("" none)
+        std::string shown;      // the menu's title label afterwards
+    };
+    const Case cases[] = {
+        {"a kit without a table meets the menu's", "", "Menu", "New Game"},
+        {"a kit with another table meets the menu's", "Other", "Menu", "New Game"},
+        {"a menu that names none keeps the kit's", "Menu", "", "New Game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestGame g(RegisterSettings);
+        AddDatabase(g);
+        AddLexicon(g);
+        AddLexicon(
+            g, "Other",
+            R"({"languages": ["en", "ru"], "fields": [{"name": "Hello", "texts": ["Hi", "Привет"]}]})");
+        g.Scene("Parlour", json::array({LocalizedKit("en", c.firstTable)}));
+        g.Scene("Menu",
+                json::array({LocalizedKit("en", c.menuTable), LabelObject("Title", "NewGame")}));
+        ASSERT_TRUE(g.Start()) << g.ProblemText();
+        g.Step(2);
+        g.world().scenes().LoadSceneAsync("Menu");
+        g.Step(3);
+        EXPECT_EQ(LabelText(g, "/Title"), c.shown);
+        EXPECT_TRUE(Warnings(g).empty()) << Warnings(g).front();
+    }
+}
+
+} // namespace

@@ -97,8 +97,17 @@ TalkworkController* TalkworkController::Require(const Component& user) {
 }
 
 void TalkworkController::Awake() {
-    if (Find(world())) {
+    if (TalkworkController* serving = Find(world())) {
         // One kit serves the game: this scene's controller gives way to the one kept alive.
+        // The text table is the scene's own choice (its labels name its fields), so the one
+        // kept alive takes it over, whatever scene it came from; a scene that names none
+        // leaves the table it had.
+        const LocalizationSettings& mine = displaySettings.localizationSettings;
+        LocalizationSettings& kept = serving->displaySettings.localizationSettings;
+        if (mine.textTable) {
+            kept.textTable = mine.textTable;
+            kept.useDefaultForUndefined = mine.useDefaultForUndefined;
+        }
         world().Destroy(gameObject());
         return;
     }

@@ -67,6 +67,10 @@ public:
     // Pressed and released by name (an input script, a test); false for an unknown name.
     static bool SetButtonDown(World& w, std::string_view name);
     static bool SetButtonUp(World& w, std::string_view name);
+    // The finger that acts as the pointer, pressing and dragging what it lies on as the mouse
+    // does: the earliest begun of the touches on the screen (Input::FirstTouch); nullptr when
+    // no finger is down.
+    static const Touch* FirstTouch(World& w) { return w.input().FirstTouch(); }
 
     std::map<std::string, VirtualButton*, std::less<>> buttons;
 };
