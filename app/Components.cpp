@@ -8,6 +8,7 @@
 #include "effects/EffectComponents.h"
 #include "flow/FlowComponents.h"
 #include "host/Registry.h"
+#include "hud/HudComponents.h"
 #include "kits/shooter/ShooterCombat.h"
 #include "kits/shooter/ShooterInteraction.h"
 #include "kits/talkwork/TalkworkComponents.h"
@@ -42,6 +43,7 @@ void RegisterAllComponents(Registry& r) {
     RegisterEffectComponents(r);
     RegisterControlComponents(r);
     RegisterDialogueComponents(r);
+    RegisterHudComponents(r);
 }
 
 } // namespace gloam

@@ -36,18 +36,26 @@ std::function<void(Engine&)> Prepare(const DrawOptions& d,
     };
 }
 
-// Esc: the scene's own way back to the menu (a control that returns there), else a load of
-// the game's first scene.
+// Esc: the scene's pause menu (its button "Cancel"), else the scene's own way back to the menu
+// (a control that returns there), else a load of the game's first scene.
 void MenuKey(Engine& engine, std::vector<std::pair<std::string, json>>& queue) {
     World& w = engine.world();
     GameObject* back = nullptr;
+    bool pause = false;
     w.ForEachObject(
         [&](GameObject& obj) {
-            if (back || !obj.activeInHierarchy()) return;
-            for (auto& c : obj.components())
-                if (std::strcmp(c->TypeName(), "BackToMainMenu") == 0) back = &obj;
+            if (!obj.activeInHierarchy()) return;
+            for (auto& c : obj.components()) {
+                if (std::strcmp(c->TypeName(), "PauseMenu") == 0) pause = true;
+                if (!back && std::strcmp(c->TypeName(), "BackToMainMenu") == 0) back = &obj;
+            }
         },
         false);
+    if (pause) {
+        queue.emplace_back("press", "Cancel");
+        queue.emplace_back("release", "Cancel");
+        return;
+    }
     if (back) {
         queue.emplace_back("click", back->Path());
         return;
@@ -185,6 +193,11 @@ int Play(const RunOptions& o, const DrawOptions& d) {
                     input.queue.emplace_back(down ? "press" : "release", "Interact");
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F)
                     input.queue.emplace_back(down ? "press" : "release", "Flashlight");
+                // Space and Enter: the conversation's continue button.
+                if (ev.key.keysym.scancode == SDL_SCANCODE_SPACE ||
+                    ev.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                    ev.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)
+                    input.queue.emplace_back(down ? "press" : "release", "Continue");
                 if (!down) break;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_F1) debug = !debug;
                 if (ev.key.keysym.scancode == SDL_SCANCODE_TAB) input.TogglePointer();

@@ -7,6 +7,7 @@
 #include "kits/shooter/ObjectPool.h"
 #include "kits/shooter/ShooterLayers.h"
 #include "kits/shooter/ShooterTimer.h"
+#include "kits/shooter/ShotHits.h"
 
 #include <cmath>
 
@@ -126,7 +127,9 @@ void HitscanBullet::DoHit() {
     // 12. The damage message, from the hit collider upwards.
     w.stats().Add("hits." + (tag.empty() ? std::string("(no tag)") : tag));
     w.stats().Add("damage", Damage);
-    w.SendUpwards(colliderObj, DamageMethodName, DamageArgument(), false);
+    const Value damage = DamageArgument();
+    if (w.SendUpwards(colliderObj, DamageMethodName, damage, false) > 0)
+        ShotHits::Report(w, damage, colliderObj); // the shooter's hit marker
 
     KeepOrDropMark(hitObj);
 }

@@ -19,6 +19,8 @@ public:
     void Disable();
     // Called once per frame by the owner.
     virtual void Update() = 0;
+    // Whether the virtual button is held now.
+    bool held() const { return m_Button && m_Button->GetButton(); }
 
 protected:
     World* m_World = nullptr;

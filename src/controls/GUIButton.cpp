@@ -36,10 +36,14 @@ void GUIButton::OnEnable() {
 
 void GUIButton::OnDisable() {
     if (m_Button) m_Button->Disable();
+    if (GUITexture* picture = GetComponent<GUITexture>()) picture->pressed = false;
 }
 
 void GUIButton::Update() {
-    if (m_Button) m_Button->Update();
+    if (!m_Button) return;
+    m_Button->Update();
+    // The picture shows the hold, whoever made it (a finger, the mouse, a script).
+    if (GUITexture* picture = GetComponent<GUITexture>()) picture->pressed = m_Button->held();
 }
 
 } // namespace gloam

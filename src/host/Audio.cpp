@@ -10,6 +10,24 @@
 namespace gloam {
 
 namespace {
+struct Mix {
+    float volume = 1;
+};
+} // namespace
+
+float MasterVolume(World& world) {
+    return world.KitState<Mix>().volume;
+}
+
+void SetMasterVolume(World& world, float volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
+    float& v = world.KitState<Mix>().volume;
+    if (v == volume) return;
+    v = volume;
+    if (world.trace().On()) world.trace().Emit("audio.volume", {{"volume", volume}});
+}
+
+namespace {
 constexpr double kSlowestRate = 0.05;
 } // namespace
 

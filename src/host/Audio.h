@@ -6,6 +6,13 @@
 
 namespace gloam {
 
+class World;
+
+// The master volume of everything the world plays, 0..1 (1 at first): a sound device
+// multiplies every voice by it. Traced as "audio.volume" {"volume"} when it changes.
+float MasterVolume(World& world);
+void SetMasterVolume(World& world, float volume);
+
 class AudioSource : public Behaviour {
     GLOAM_COMPONENT(AudioSource)
 public:

@@ -24,6 +24,8 @@ public:
     const Asset* texture = nullptr;
     Color color{1, 1, 1, 1};
     Rect pixelInset; // pixels, added to the object's viewport position
+    // Drawn pressed (darker and a little smaller) while true: an on-screen button held down.
+    bool pressed = false;
 
     void Visit(SettingsVisitor& v) override;
     void Require(Requirements& r) const override;

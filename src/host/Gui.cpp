@@ -350,6 +350,7 @@ std::vector<GuiEvent> Gui::FrameEvents() const {
 
 void Gui::BeginPass(const GuiEvent& e) {
     event_ = e;
+    passReleases_ = e.type == GuiEventType::MouseUp && e.button == 0;
     if (e.type == GuiEventType::Layout || e.type == GuiEventType::Repaint)
         event_.mousePosition = Pointer();
     if (e.type == GuiEventType::Repaint) {
@@ -366,6 +367,12 @@ void Gui::BeginPass(const GuiEvent& e) {
             c.rect = {s.x, static_cast<float>(world_.screen().height) - s.y - s.height, s.width,
                       s.height};
             c.color = {g->color.r, g->color.g, g->color.b, g->color.a};
+            if (g->pressed) {
+                const float in = std::min(4.0f, std::min(c.rect.width, c.rect.height) * 0.06f);
+                c.rect = {c.rect.x + in, c.rect.y + in, c.rect.width - 2 * in,
+                          c.rect.height - 2 * in};
+                c.color = {c.color.r * 0.6f, c.color.g * 0.6f, c.color.b * 0.6f, c.color.a};
+            }
             c.texture = g->texture->name;
             building_.commands.push_back(std::move(c));
         }
@@ -414,6 +421,8 @@ void Gui::EndOwner() {
 }
 
 void Gui::EndPass() {
+    // A release ends every press, also one whose control was not drawn again to see it.
+    if (passReleases_) hotOwner_ = nullptr, hotControl_ = 0;
     if (event_.type != GuiEventType::Repaint) return;
     drawList_ = std::move(building_);
     building_ = GuiDrawList{};
@@ -579,19 +588,34 @@ void Gui::Box(const GuiRect& r, std::string_view text, const GuiStyle& style) {
 }
 
 bool Gui::Button(const GuiRect& r, std::string_view text, const GuiStyle& style) {
-    DrawStyle(r, text, nullptr, style);
+    DrawStyle(r, text, nullptr, Pressed(style));
     return ButtonLogic(r);
 }
 
 bool Gui::Button(const GuiRect& r, std::string_view text, const GuiStyle& style,
                  std::span<const GuiTextSpan> spans) {
-    DrawStyle(r, text, nullptr, style, spans);
+    DrawStyle(r, text, nullptr, Pressed(style), spans);
     return ButtonLogic(r);
 }
 
 bool Gui::Button(const GuiRect& r, const Asset* texture, const GuiStyle& style) {
-    DrawStyle(r, {}, texture, style);
+    DrawStyle(r, {}, texture, Pressed(style));
     return ButtonLogic(r);
+}
+
+GuiStyle Gui::Pressed(const GuiStyle& style) const {
+    // The control drawn next is the one a press began on and still holds: drawn darker, its
+    // content a pixel down and right.
+    if (hotOwner_ != owner_ || hotControl_ != controlCounter_ + 1 || !hotOwner_) return style;
+    GuiStyle s = style;
+    auto darker = [](GuiColor c) { return GuiColor{c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a}; };
+    if (s.background.a > 0) s.background = darker(s.background);
+    s.background.a = std::max(s.background.a, 0.35f);
+    s.padding.left += 1;
+    s.padding.top += 1;
+    s.padding.right -= 1;
+    s.padding.bottom -= 1;
+    return s;
 }
 
 void Gui::DrawTexture(const GuiRect& r, const Asset* texture) {

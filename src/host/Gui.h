@@ -179,6 +179,8 @@ private:
                         std::string_view text = {});
     void LayoutEnd(int kind);
     bool ButtonLogic(const GuiRect& r);
+    // `style` as the next button draws it: pressed while the press that began on it is held.
+    GuiStyle Pressed(const GuiStyle& style) const;
     std::string Wrap(std::string_view text, const GuiStyle& style, float width) const;
 
     World& world_;
@@ -195,6 +197,7 @@ private:
     // The control that took the last mouse-down: its owner and its place in the owner's pass.
     const Component* hotOwner_ = nullptr;
     int hotControl_ = 0;
+    bool passReleases_ = false; // the pass is a left button's release
 };
 
 } // namespace gloam

@@ -34,6 +34,10 @@ public:
     bool GetMouseButtonUp(int b) const { return b >= 0 && b < 3 && mouseUp_[b]; }
     Vec2 mousePosition() const { return mousePos_; }
     const std::vector<Touch>& touches() const { return touches_; }
+    // The player's look settings: a window's mouse look and a touch look turn by the pointer's
+    // move times `lookSensitivity`, and up and down the other way round with `invertLook`.
+    float lookSensitivity = 1;
+    bool invertLook = false;
     // The touch that stands for the pointer (the GUI's, a drag's): the earliest begun of those
     // on the screen, as touches are kept in the order they began; nullptr when there is none.
     const Touch* FirstTouch() const { return touches_.empty() ? nullptr : &touches_.front(); }

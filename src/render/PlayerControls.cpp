@@ -29,6 +29,10 @@ void PlayerControls::Look(World& world, float dx, float dy) {
     GameObject* player = Player(world);
     Camera* cam = Camera::main(world);
     if (!player || world.time().timeScale <= 0) return;
+    // The player's look settings (Input::lookSensitivity, invertLook).
+    const Input& in = world.input();
+    dx *= in.lookSensitivity;
+    dy *= in.lookSensitivity * (in.invertLook ? -1.0f : 1.0f);
     Transform& body = player->transform();
     Vec3 e = body.eulerAngles();
     body.SetEulerAngles(Vec3(e.x, e.y + dx * lookDegreesPerPixel, e.z));

@@ -172,6 +172,7 @@ void Sound::OnTrace(const nlohmann::json& line) {
 }
 
 void Sound::Update() {
+    alListenerf(AL_GAIN, MasterVolume(world_));
     if (Camera* cam = Camera::main(world_)) {
         const Transform& t = cam->transform();
         const Vec3 p = t.position(), f = t.forward(), u = t.up();

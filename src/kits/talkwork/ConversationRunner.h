@@ -38,6 +38,7 @@ public:
 
     // The continue button; false when no line waits for it.
     bool Continue();
+    bool waitingForContinue() const { return active_ && waitingForContinue_ && !continued_; }
     // A pick from the menu on screen; false when `response` is not on it.
     bool Choose(const Response& response);
     bool ChooseAt(int index);

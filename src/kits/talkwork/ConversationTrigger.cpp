@@ -46,6 +46,10 @@ void ConversationTrigger::Start() {
 
 void ConversationTrigger::Update() {
     if (trigger != ConversationTriggerEvent::OnUse) return;
+    // While a conversation runs, "Interact" passes its lines (the continue button's key).
+    if (const TalkworkController* kit = TalkworkController::Find(world());
+        kit && kit->isConversationActive())
+        return;
     if (Transform* player = playerInside_.Get();
         player && world().input().GetButtonDown("Interact"))
         Begin(player);

@@ -229,6 +229,10 @@ bool TalkworkController::ChooseResponse(const Response& response) {
     return runner_ && runner_->Choose(response);
 }
 
+bool TalkworkController::lineWaitsForContinue() const {
+    return runner_ && runner_->waitingForContinue();
+}
+
 bool TalkworkController::ContinueLine() {
     return runner_ && runner_->Continue();
 }

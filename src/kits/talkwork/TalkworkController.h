@@ -146,6 +146,8 @@ public:
     // The player's pick from the response menu on screen.
     bool ChooseResponse(const Response& response);
     bool ContinueLine() override;
+    // Whether the line on screen waits for the continue button now.
+    bool lineWaitsForContinue() const;
     bool ChooseResponseAt(int index) override;
     // Sends "OnConversationResponseMenu" to this object and all below it, and to the UI's
     // object and all below it when that lies elsewhere.
