@@ -267,3 +267,27 @@ TEST_F(Buttons, ATouchBegunAndMovedWithinOneFrameStillBegins) {
     ASSERT_EQ(g.world().input().touches().size(), 1u);
     EXPECT_EQ(g.world().input().touches()[0].position, Vec2(170, 100));
 }
+
+TEST_F(Buttons, AHeldButtonsPictureIsDrawnPressedUntilItIsLetGo) {
+    json picture = Picture("Fire");
+    picture["components"][0]["texture"] = "fire";
+    g.Asset("textures", "fire", json::object());
+    ASSERT_TRUE(Start(json::array({picture}))) << g.ProblemText();
+    g.Step();
+    auto drawn = [&] {
+        for (const auto& c : g.world().gui().drawList().commands)
+            if (c.kind == GuiDrawCommand::Kind::Texture) return c;
+        return GuiDrawCommand{};
+    };
+    const GuiDrawCommand up = drawn();
+    ASSERT_EQ(up.rect, (GuiRect{100, 720 - 130, 100, 80}));
+    TouchAt(1, {150, 90}, TouchPhase::Began);
+    g.Step();
+    const GuiDrawCommand down = drawn();
+    EXPECT_GT(down.rect.x, up.rect.x);
+    EXPECT_LT(down.rect.width, up.rect.width);
+    EXPECT_LT(down.color.r, up.color.r);
+    TouchAt(1, {150, 90}, TouchPhase::Ended);
+    g.Step(2);
+    EXPECT_EQ(drawn(), up);
+}

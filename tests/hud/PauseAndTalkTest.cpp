@@ -163,11 +163,13 @@ TEST(ContinueButton, AClickOrAKeyPassesTheLineButNotTheKeyThatBeganTheTalk) {
     g.world().input().Release("Interact");
     g.Step(2);
     EXPECT_EQ(Lines(g), (std::vector<std::string>{"One.", "Two."}));
-    // A click on the button passes the next (the GUI's left button, down and up over it).
+    // A click on the button passes the next (the GUI's left button, down and up over it): its
+    // centre is 130 px left of the right edge and 110 px above the bottom.
     Input& in = g.world().input();
-    in.SetMouse({button->rect.x + 5, 720 - (button->rect.y + 5)});
+    in.SetMouse({static_cast<float>(g.world().screen().width) - 130, 110});
     in.SetGuiPress(true);
     g.Step();
+
     in.SetGuiPress(false);
     g.Step(2);
     EXPECT_EQ(Lines(g), (std::vector<std::string>{"One.", "Two.", "Three."}));
