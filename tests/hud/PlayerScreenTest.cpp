@@ -4,6 +4,7 @@
 #include "hud/DamageFeedback.h"
 #include "hud/HitMarker.h"
 #include "hud/HudScenes.h"
+#include "kits/shooter/DamageRecord.h"
 #include "kits/shooter/ShotHits.h"
 #include "kits/talkwork/Localization.h"
 

@@ -2,6 +2,7 @@
 #include "kits/shooter/ShotHits.h"
 
 #include "host/World.h"
+#include "kits/shooter/DamageRecord.h"
 
 namespace gloam {
 
