@@ -167,7 +167,8 @@ TEST(PointerCapture, AResponseMenuFreesThePointerWhileItIsUp) {
         EXPECT_TRUE(p.Looking());
     }
     Parlour level("CanvasResponseMenu", 30, "Level1");
-    EXPECT_FALSE(level.frame->gui().placed().empty()) << "the level shows its corner buttons";
+    EXPECT_TRUE(level.session.world().Find("/PlayerHud/PauseButton"))
+        << "the level shows its corner buttons";
     EXPECT_TRUE(level.Looking()) << "standing corner buttons leave the mouse looking";
 }
 
