@@ -2,8 +2,11 @@
 #include "host/Random.h"
 
 #include <cmath>
+#include <cstdint>
 #include <glm/gtc/constants.hpp>
+#include <optional>
 #include <random>
+#include <utility>
 
 namespace gloam {
 
