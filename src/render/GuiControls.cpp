@@ -239,8 +239,13 @@ float GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, 
         ImGui::SetNextWindowBgAlpha(0.0f);
     } else {
         // Menu columns side by side under the title.
+        // A column taller than the space under the title is raised, never above the title,
+        // so its last control stays on a short landscape screen.
         const float x = w * static_cast<float>(index + 1) / static_cast<float>(count + 1);
-        ImGui::SetNextWindowPos(ImVec2(x, h * 0.3f), ImGuiCond_Always, ImVec2(0.5f, 0));
+        const float height = index < columnHeights_.size() ? columnHeights_[index] : 0.0f;
+        const float underTitle = h * 0.1f + 64 * scale;
+        const float y = std::max(underTitle, std::min(h * 0.3f, h - 16 * scale - height));
+        ImGui::SetNextWindowPos(ImVec2(x, y), ImGuiCond_Always, ImVec2(0.5f, 0));
         ImGui::SetNextWindowBgAlpha(0.0f);
     }
     ImGui::Begin(("##controls" + std::to_string(index)).c_str(), nullptr, flags);
@@ -264,6 +269,8 @@ float GuiRenderer::DrawColumn(const Column& column, size_t index, size_t count, 
     }
     ImGui::PopFont();
     const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowSize().y;
+    if (columnHeights_.size() <= index) columnHeights_.resize(index + 1, 0.0f);
+    columnHeights_[index] = ImGui::GetWindowSize().y;
     ImGui::End();
     return bottom;
 }

@@ -119,6 +119,9 @@ private:
     bool wantsPointer_ = false;
     bool asksForPointer_ = false;
     int width_ = 0, height_ = 0; // the last Draw's frame
+    // Each menu column's height as the last frame laid it out, so that a column too tall for
+    // the space under the title is raised to end above the screen's bottom edge.
+    std::vector<float> columnHeights_;
 };
 
 // The text a control shows: a label setting ("text") of a component on its object, else its
