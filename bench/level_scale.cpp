@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "BenchFiles.h"
-#include "Components.h"
+#include "GameRegistry.h"
 #include "LevelGen.h"
 #include "engine/Dump.h"
 #include "engine/Engine.h"
@@ -112,18 +112,9 @@ const std::filesystem::path& LevelDir(LevelKind kind, int n) {
     return dirs.emplace(key, dir).first->second;
 }
 
-const Registry& TheRegistry() {
-    static Registry registry = [] {
-        Registry r;
-        RegisterAllComponents(r);
-        return r;
-    }();
-    return registry;
-}
-
 // An engine with the level loaded and its first frame run.
 std::unique_ptr<Engine> LoadLevel(LevelKind kind, int n) {
-    auto engine = std::make_unique<Engine>(TheRegistry());
+    auto engine = std::make_unique<Engine>(bench::GameRegistry());
     Diagnostics diag;
     if (!engine->LoadGame(LevelDir(kind, n), diag) || !engine->StartScene("Level")) return nullptr;
     engine->Frame(kDt);
@@ -221,7 +212,7 @@ void BM_Check(benchmark::State& state, LevelKind kind) {
     const int64_t base = gHeapPeak = gHeapLive.load();
     for (auto _ : state) {
         Diagnostics diag;
-        Engine::CheckScene(game, TheRegistry(), "Level", diag);
+        Engine::CheckScene(game, bench::GameRegistry(), "Level", diag);
         if (!diag.Empty()) state.SkipWithError("the level has problems");
     }
     MemoryCounter(state, base, n);
@@ -281,6 +272,12 @@ struct BulletLevel {
             world.removeRigidBody(b.get());
     }
 
+    // `frames` frames, each one fixed step, as the engine steps the level.
+    void Step(int frames) {
+        for (int i = 0; i < frames; ++i)
+            world.stepSimulation(kDt, 0, kDt);
+    }
+
     static btVector3 Vec(const nlohmann::json& j, btVector3 fallback) {
         return j.is_array() ? btVector3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>())
                             : fallback;
@@ -333,10 +330,9 @@ struct BulletLevel {
 void BM_BulletStep(benchmark::State& state, LevelKind kind) {
     const int n = SizeArg(state);
     BulletLevel level(bench::LevelScene(kind, n));
-    for (int i = 0; i < kSettleFrames + 1; ++i)
-        level.world.stepSimulation(kDt, 0, kDt);
+    level.Step(kSettleFrames + 1);
     for (auto _ : state)
-        level.world.stepSimulation(kDt, 0, kDt);
+        level.Step(1);
     state.SetComplexityN(n);
 }
 
@@ -345,7 +341,7 @@ void BM_BulletLoad(benchmark::State& state, LevelKind kind) {
     const nlohmann::json scene = bench::LevelScene(kind, n);
     for (auto _ : state) {
         auto level = std::make_unique<BulletLevel>(scene);
-        level->world.stepSimulation(kDt, 0, kDt);
+        level->Step(1);
         state.PauseTiming();
         level.reset();
         state.ResumeTiming();
@@ -359,10 +355,9 @@ void BM_BulletSettle(benchmark::State& state, LevelKind kind) {
     for (auto _ : state) {
         state.PauseTiming();
         auto level = std::make_unique<BulletLevel>(scene);
-        level->world.stepSimulation(kDt, 0, kDt); // as the level's first frame
+        level->Step(1); // as the level's first frame
         state.ResumeTiming();
-        for (int i = 0; i < kSettleFrames; ++i)
-            level->world.stepSimulation(kDt, 0, kDt);
+        level->Step(kSettleFrames);
         state.PauseTiming();
         level.reset();
         state.ResumeTiming();
@@ -378,14 +373,14 @@ int Profile(LevelKind kind, int n, int frames, bool bullet) {
         CALLGRIND_TOGGLE_COLLECT;
         if (bullet) {
             BulletLevel level(scene);
-            level.world.stepSimulation(kDt, 0, kDt);
+            level.Step(1);
             CALLGRIND_TOGGLE_COLLECT;
             return 0;
         }
         // Each phase's wall time, for the share of each in the load.
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
-        auto engine = std::make_unique<Engine>(TheRegistry());
+        auto engine = std::make_unique<Engine>(bench::GameRegistry());
         Diagnostics diag;
         const bool loaded = engine->LoadGame(LevelDir(kind, n), diag);
         const auto t1 = Clock::now();
@@ -405,11 +400,9 @@ int Profile(LevelKind kind, int n, int frames, bool bullet) {
     }
     if (bullet) {
         BulletLevel level(bench::LevelScene(kind, n));
-        for (int i = 0; i < kSettleFrames + 1; ++i)
-            level.world.stepSimulation(kDt, 0, kDt);
+        level.Step(kSettleFrames + 1);
         CALLGRIND_TOGGLE_COLLECT;
-        for (int i = 0; i < frames; ++i)
-            level.world.stepSimulation(kDt, 0, kDt);
+        level.Step(frames);
         CALLGRIND_TOGGLE_COLLECT;
         return 0;
     }

@@ -5,7 +5,7 @@
 // outside the timing, so moving things (the gallery's fan and lift) move as they do in play.
 #include <benchmark/benchmark.h>
 
-#include "Components.h"
+#include "GameRegistry.h"
 #include "controls/SwitchScene.h"
 #include "engine/Engine.h"
 #include "render/FrameRenderer.h"
@@ -25,15 +25,6 @@ using namespace gloam;
 const std::filesystem::path kContent =
     std::filesystem::canonical("/proc/self/exe").parent_path() / "../../content";
 
-const Registry& TheRegistry() {
-    static Registry registry = [] {
-        Registry r;
-        RegisterAllComponents(r);
-        return r;
-    }();
-    return registry;
-}
-
 // CPU time of the whole process (the software renderer's threads included), in milliseconds:
 // steadier than wall time on a loaded machine.
 double ProcessCpuMs() {
@@ -46,7 +37,7 @@ double ProcessCpuMs() {
 struct BundledScene {
     std::unique_ptr<Engine> engine;
     explicit BundledScene(const std::string& name) {
-        engine = std::make_unique<Engine>(TheRegistry());
+        engine = std::make_unique<Engine>(bench::GameRegistry());
         Diagnostics diag;
         MemoryLogSink log;
         engine->world().log().AddSink(&log);
