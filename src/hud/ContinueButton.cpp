@@ -44,8 +44,7 @@ void ContinueButton::OnGUI() {
         return;
     }
     Gui& gui = world().gui();
-    GuiStyle style = gui.skin.button;
-    style.charWidth = 9.5f;
+    GuiStyle style = ButtonStyle(gui);
     style.padding = GuiOffset{14, 14, 8, 8};
     const std::string text = Text("HUD.Continue", "Continue") + "  >";
     const Vec2 size = gui.CalcSize(text, style);

@@ -40,6 +40,16 @@ GuiStyle HudText::TextStyle(const Gui& gui) {
     return s;
 }
 
+GuiStyle HudText::ButtonStyle(const Gui& gui) {
+    GuiStyle s = gui.skin.button;
+    s.charWidth = 9.5f;
+    return s;
+}
+
+Vec2 HudText::ScreenSize(const Gui& gui) {
+    return {static_cast<float>(gui.screenWidth()), static_cast<float>(gui.screenHeight())};
+}
+
 GuiRect HudText::Fit(const Gui& gui, std::string_view text, const GuiStyle& style, Vec2 centre,
                      float pad) {
     const Vec2 size = gui.CalcSize(text, style) + Vec2(2 * pad, pad);

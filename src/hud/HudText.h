@@ -25,6 +25,10 @@ protected:
     // The skin's box with a measure a little wider than the drawn glyphs (DejaVu Sans at the
     // skin's size runs up to 9 px a letter), centred.
     static GuiStyle TextStyle(const Gui& gui);
+    // The skin's button with the same measure, for buttons whose words are looked up.
+    static GuiStyle ButtonStyle(const Gui& gui);
+    // The screen's width and height in GUI pixels.
+    static Vec2 ScreenSize(const Gui& gui);
     // A rectangle centred on `centre` that holds `text` in `style`, with `pad` pixels more on
     // each side.
     static GuiRect Fit(const Gui& gui, std::string_view text, const GuiStyle& style, Vec2 centre,

@@ -70,8 +70,8 @@ void PauseMenu::Update() {
 void PauseMenu::OnGUI() {
     if (!paused_) return;
     Gui& gui = world().gui();
-    const float w = static_cast<float>(gui.screenWidth()),
-                h = static_cast<float>(gui.screenHeight());
+    const Vec2 screen = ScreenSize(gui);
+    const float w = screen.x, h = screen.y;
     GuiStyle shade = gui.skin.none;
     shade.background = {0, 0, 0, 0.55f};
     gui.Box({0, 0, w, h}, "", shade);
@@ -82,8 +82,7 @@ void PauseMenu::OnGUI() {
     title.fontSize = 20;
     title.charWidth = 14;
     title.lineHeight = 26;
-    GuiStyle button = gui.skin.button;
-    button.charWidth = 9.5f;
+    const GuiStyle button = ButtonStyle(gui);
     const float bw = 260, bh = 40;
     float y = h * 0.5f - 110;
     const std::string heading = Text("HUD.Paused", "Paused");

@@ -95,8 +95,8 @@ void SettingsPanel::SetInvertLook(bool invert) {
 void SettingsPanel::OnGUI() {
     if (!open_) return;
     Gui& gui = world().gui();
-    const float w = static_cast<float>(gui.screenWidth()),
-                h = static_cast<float>(gui.screenHeight());
+    const Vec2 screen = ScreenSize(gui);
+    const float w = screen.x, h = screen.y;
     const float pw = 520, ph = 300, x = w * 0.5f - pw / 2, y0 = h * 0.5f - ph / 2;
     gui.Box({x, y0, pw, ph}, "");
     GuiStyle label = gui.skin.label;
@@ -104,8 +104,7 @@ void SettingsPanel::OnGUI() {
     label.charWidth = 9.5f;
     GuiStyle value = label;
     value.alignment = GuiAlign::MiddleCenter;
-    GuiStyle button = gui.skin.button;
-    button.charWidth = 9.5f;
+    const GuiStyle button = ButtonStyle(gui);
     GuiStyle title = value;
     title.fontSize = 18;
     title.lineHeight = 24;
