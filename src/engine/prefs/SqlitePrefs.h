@@ -153,6 +153,8 @@ private:
 
     // Steps the lookup onto key's row and returns its kind; the caller resets select_.
     Kind Find(std::string_view key) const;
+    // key's value (a change kept in memory, else the file's) as a std::string, int64_t or double.
+    template <class T> T Read(std::string_view key) const;
     // The change kept in memory for key (a deletion when a delete-all waits), or nullptr.
     const PendingValue* PendingFor(std::string_view key) const;
     // Runs one bound write statement between BEGIN IMMEDIATE and COMMIT, rolling back if any
