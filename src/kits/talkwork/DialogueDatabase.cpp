@@ -166,6 +166,22 @@ public:
         return &*it;
     }
 
+    // Each entry of the array `key` that is an object, with its pointer ("/key/N"); any other
+    // entry is an error saying what the object holds (`holds`; empty: just an object).
+    template <typename Read>
+    void EachObject(const json& root, std::string_view key, std::string_view holds, Read&& read) {
+        const json* entries = Array(root, key);
+        if (!entries) return;
+        for (std::size_t i = 0; i < entries->size(); ++i) {
+            const std::string pointer = "/" + std::string(key) + "/" + std::to_string(i);
+            if ((*entries)[i].is_object())
+                read((*entries)[i], pointer);
+            else
+                Error(pointer, holds.empty() ? std::string("expected an object")
+                                             : "expected an object with " + std::string(holds));
+        }
+    }
+
     // The file's JSON object; none (with an error) when it is too deep, not JSON or no object.
     std::optional<json> Root(std::string_view text) {
         if (JsonNestingDepth(text) > kMaxDepth) {
@@ -207,116 +223,86 @@ public:
 
     // "actors": each with a unique name, fields, the player flag and a portrait.
     void Actors(const json& root, DialogueDatabase& db) {
-        if (const json* actors = Array(root, "actors")) {
-            std::map<std::string, std::string> seen;
-            for (std::size_t i = 0; i < actors->size(); ++i) {
-                const json& entry = (*actors)[i];
-                const std::string pointer = "/actors/" + std::to_string(i);
-                if (!entry.is_object()) {
-                    Error(pointer, "expected an object with name and fields");
-                    continue;
-                }
-                bool ok = CheckKeys(entry, pointer, {"name", "fields", "isPlayer", "portrait"});
-                std::optional<std::string> name = Name(entry, pointer);
-                FieldMap fields = Fields(entry, pointer, {"Name"}, ok);
-                ActorEntry actor;
-                if (const auto it = entry.find("isPlayer"); it != entry.end()) {
-                    if (it->is_boolean()) {
-                        actor.isPlayer = it->get<bool>();
-                    } else {
-                        Error(pointer + "/isPlayer", "expected true or false");
-                        ok = false;
-                    }
-                }
-                if (const auto it = entry.find("portrait"); it != entry.end()) {
-                    if (it->is_string()) {
-                        actor.portrait = it->get<std::string>();
-                    } else {
-                        Error(pointer + "/portrait", "expected a texture name from game.json");
-                        ok = false;
-                    }
-                }
-                if (ok && name && Unique(seen, *name, pointer, "actor")) {
-                    actor.name = std::move(*name);
-                    actor.fields = std::move(fields);
-                    db.actors.push_back(std::move(actor));
+        std::map<std::string, std::string> seen;
+        EachObject(root, "actors", "name and fields", [&](const json& entry, auto& pointer) {
+            bool ok = CheckKeys(entry, pointer, {"name", "fields", "isPlayer", "portrait"});
+            std::optional<std::string> name = Name(entry, pointer);
+            FieldMap fields = Fields(entry, pointer, {"Name"}, ok);
+            ActorEntry actor;
+            if (const auto it = entry.find("isPlayer"); it != entry.end()) {
+                if (it->is_boolean()) {
+                    actor.isPlayer = it->get<bool>();
+                } else {
+                    Error(pointer + "/isPlayer", "expected true or false");
+                    ok = false;
                 }
             }
-        }
+            if (const auto it = entry.find("portrait"); it != entry.end()) {
+                if (it->is_string()) {
+                    actor.portrait = it->get<std::string>();
+                } else {
+                    Error(pointer + "/portrait", "expected a texture name from game.json");
+                    ok = false;
+                }
+            }
+            if (ok && name && Unique(seen, *name, pointer, "actor")) {
+                actor.name = std::move(*name);
+                actor.fields = std::move(fields);
+                db.actors.push_back(std::move(actor));
+            }
+        });
     }
 
     // "quests": each with a unique name, a known state and fields.
     void Quests(const json& root, DialogueDatabase& db) {
-        if (const json* quests = Array(root, "quests")) {
-            std::map<std::string, std::string> seen;
-            for (std::size_t i = 0; i < quests->size(); ++i) {
-                const json& entry = (*quests)[i];
-                const std::string pointer = "/quests/" + std::to_string(i);
-                if (!entry.is_object()) {
-                    Error(pointer, "expected an object with name, state and fields");
-                    continue;
-                }
-                bool ok = CheckKeys(entry, pointer, {"name", "state", "fields"});
-                std::optional<std::string> name = Name(entry, pointer);
-                QuestEntry quest;
-                if (const auto it = entry.find("state"); it != entry.end()) {
-                    if (!it->is_string() || !IsQuestState(it->get_ref<const std::string&>())) {
-                        std::string states;
-                        for (const std::string& s : QuestStates())
-                            states += (states.empty() ? "" : ", ") + s;
-                        Error(pointer + "/state", "expected a quest state (" + states + ")");
-                        ok = false;
-                    } else {
-                        quest.state = it->get<std::string>();
-                    }
-                }
-                quest.fields = Fields(entry, pointer, {"Name", "State"}, ok);
-                if (ok && name && Unique(seen, *name, pointer, "quest")) {
-                    quest.name = std::move(*name);
-                    db.quests.push_back(std::move(quest));
+        std::map<std::string, std::string> seen;
+        EachObject(root, "quests", "name, state and fields", [&](const json& entry, auto& pointer) {
+            bool ok = CheckKeys(entry, pointer, {"name", "state", "fields"});
+            std::optional<std::string> name = Name(entry, pointer);
+            QuestEntry quest;
+            if (const auto it = entry.find("state"); it != entry.end()) {
+                if (!it->is_string() || !IsQuestState(it->get_ref<const std::string&>())) {
+                    std::string states;
+                    for (const std::string& s : QuestStates())
+                        states += (states.empty() ? "" : ", ") + s;
+                    Error(pointer + "/state", "expected a quest state (" + states + ")");
+                    ok = false;
+                } else {
+                    quest.state = it->get<std::string>();
                 }
             }
-        }
+            quest.fields = Fields(entry, pointer, {"Name", "State"}, ok);
+            if (ok && name && Unique(seen, *name, pointer, "quest")) {
+                quest.name = std::move(*name);
+                db.quests.push_back(std::move(quest));
+            }
+        });
     }
 
     // "variables": each with a unique name and a value.
     void Variables(const json& root, DialogueDatabase& db) {
-        if (const json* variables = Array(root, "variables")) {
-            std::map<std::string, std::string> seen;
-            for (std::size_t i = 0; i < variables->size(); ++i) {
-                const json& entry = (*variables)[i];
-                const std::string pointer = "/variables/" + std::to_string(i);
-                if (!entry.is_object()) {
-                    Error(pointer, "expected an object with name and value");
-                    continue;
-                }
-                bool ok = CheckKeys(entry, pointer, {"name", "value"});
-                std::optional<std::string> name = Name(entry, pointer);
-                std::optional<LuaValue> value;
-                if (const auto it = entry.find("value"); it == entry.end()) {
-                    Error(pointer, "missing \"value\"");
-                    ok = false;
-                } else {
-                    value = Value(*it, pointer + "/value");
-                    ok = ok && value.has_value();
-                }
-                if (ok && name && Unique(seen, *name, pointer, "variable"))
-                    db.variables.push_back({std::move(*name), std::move(*value)});
+        std::map<std::string, std::string> seen;
+        EachObject(root, "variables", "name and value", [&](const json& entry, auto& pointer) {
+            bool ok = CheckKeys(entry, pointer, {"name", "value"});
+            std::optional<std::string> name = Name(entry, pointer);
+            std::optional<LuaValue> value;
+            if (const auto it = entry.find("value"); it == entry.end()) {
+                Error(pointer, "missing \"value\"");
+                ok = false;
+            } else {
+                value = Value(*it, pointer + "/value");
+                ok = ok && value.has_value();
             }
-        }
+            if (ok && name && Unique(seen, *name, pointer, "variable"))
+                db.variables.push_back({std::move(*name), std::move(*value)});
+        });
     }
 
     // "conversations": kept as written, for the conversation loader.
     void Conversations(const json& root, DialogueDatabase& db) {
-        if (const json* conversations = Array(root, "conversations")) {
-            for (std::size_t i = 0; i < conversations->size(); ++i) {
-                const json& entry = (*conversations)[i];
-                if (!entry.is_object())
-                    Error("/conversations/" + std::to_string(i), "expected an object");
-                else
-                    db.conversations.push_back(std::make_shared<const json>(entry));
-            }
-        }
+        EachObject(root, "conversations", "", [&](const json& entry, auto&) {
+            db.conversations.push_back(std::make_shared<const json>(entry));
+        });
     }
 
 private:
