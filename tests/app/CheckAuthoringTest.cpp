@@ -31,7 +31,7 @@ const std::map<std::string, std::string> kBase = {
 struct Case {
     const char* what;
     const char* file;    // the file replaced ("input.json": an input script to check)
-    const char* content; // its new text
+    std::string content; // its new text
     const char* expect;  // a line of the check's output
 };
 
@@ -52,6 +52,18 @@ template <size_t N> void ExpectRefused(const Case (&cases)[N]) {
         EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.what << "\n" << r.out;
     }
+}
+
+// A dialogue database whose one conversation has one entry with `fields` (members of a JSON
+// object), with the variable "Code" declared and, first, the members `before` (each with its
+// comma after).
+std::string OneEntryDatabase(const std::string& fields, const std::string& before = "") {
+    return R"({"name": "main", )" + before +
+           R"("actors": [{"name": "Player", "isPlayer": true}],
+             "variables": [{"name": "Code", "value": "1"}],
+             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
+               "conversant": "Player", "entries": [{"id": 0, "fields": {)" +
+           fields + "}}]}]}";
 }
 
 } // namespace
@@ -240,29 +252,17 @@ TEST(CheckAuthoring, EveryPanelALineGoesToAndEveryLabelFieldIsNamed) {
          "scenes/Menu.json: /objects/0/components/0: ConversationDropdownHandler on /UI has no "
          "CanvasDialogueUI on its object, so every dropdown stays empty"},
         {"misspelled dropdown field", "dialogue/main.json",
-         R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
-             "variables": [{"name": "Code", "value": "1"}],
-             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
-               "conversant": "Player", "entries": [{"id": 0, "fields": {
-                 "Dropdown Choises": "1|2", "Dropdown Choice Variable": "Code"}}]}]})",
+         OneEntryDatabase(R"("Dropdown Choises": "1|2", "Dropdown Choice Variable": "Code")"),
          "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choises: field "
          "\"Dropdown Choises\" is no field a dropdown reads; did you mean 'Dropdown Choices'?"},
         {"undeclared choice variable", "dialogue/main.json",
-         R"({"name": "main", "actors": [{"name": "Player", "isPlayer": true}],
-             "variables": [{"name": "Code", "value": "1"}],
-             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
-               "conversant": "Player", "entries": [{"id": 0, "fields": {
-                 "Dropdown Choices": "1|2", "Dropdown Choice Variable": "Cde"}}]}]})",
+         OneEntryDatabase(R"("Dropdown Choices": "1|2", "Dropdown Choice Variable": "Cde")"),
          "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choice Variable: "
          "variable \"Cde\" is not among the database's \"variables\"; did you mean 'Code'?"},
         {"texts of a language not one per choice", "dialogue/main.json",
-         R"({"name": "main", "languages": ["en"],
-             "actors": [{"name": "Player", "isPlayer": true}],
-             "variables": [{"name": "Code", "value": "1"}],
-             "conversations": [{"id": 1, "title": "Hello", "actor": "Player",
-               "conversant": "Player", "entries": [{"id": 0, "fields": {
-                 "Dropdown Choices": "1|2", "Dropdown Choices en": "one",
-                 "Dropdown Choice Variable": "Code"}}]}]})",
+         OneEntryDatabase(R"("Dropdown Choices": "1|2", "Dropdown Choices en": "one",
+                             "Dropdown Choice Variable": "Code")",
+                          R"("languages": ["en"], )"),
          "dialogue/main.json: /conversations/0/entries/0/fields/Dropdown Choices en: the texts "
          "in 'en' are not one per choice"},
         {"choices with no variable", "dialogue/main.json",

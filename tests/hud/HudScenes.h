@@ -35,9 +35,7 @@ inline const char* const kHudLexicon = R"({
 })";
 
 inline TestGame& AddHudLexicon(TestGame& g) {
-    g.WriteText("lexicons/Hud.json", kHudLexicon);
-    g.Asset("lexicons", "Hud", "lexicons/Hud.json");
-    return g;
+    return g.LexiconAsset("Hud", kHudLexicon);
 }
 
 // The player at the origin looking along +Z, its camera at eye height with the interactor.

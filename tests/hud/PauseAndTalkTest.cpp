@@ -23,11 +23,22 @@ json PauseHud() {
     return hud;
 }
 
-TEST(PauseMenu, TheButtonStopsGameTimeAndGivesBackTheScaleItTook) {
-    TestGame g(RegisterHud);
+// The scene "S" with the player and the pause menu, and an empty scene `next` to go to.
+void AddPauseScenes(TestGame& g, const char* next) {
     AddHudLexicon(g);
     g.Scene("S", json::array({PlayerObject(), PauseHud()}));
-    g.Scene("MainMenu", json::array());
+    g.Scene(next, json::array());
+}
+
+// The scene "Menu" with the settings panel alone.
+void AddSettingsMenu(TestGame& g) {
+    AddHudLexicon(g);
+    g.Scene("Menu", json::array({HudObject(json::array({{{"type", "SettingsPanel"}}}))}));
+}
+
+TEST(PauseMenu, TheButtonStopsGameTimeAndGivesBackTheScaleItTook) {
+    TestGame g(RegisterHud);
+    AddPauseScenes(g, "MainMenu");
     ASSERT_TRUE(g.Start("S")) << g.ProblemText();
     g.world().time().timeScale = 0.5; // slowed by something else: the pause keeps that
     g.Step();
@@ -58,9 +69,7 @@ TEST(PauseMenu, TheButtonStopsGameTimeAndGivesBackTheScaleItTook) {
 
 TEST(PauseMenu, LeavingTheSceneWhilePausedGivesTheTimeBack) {
     TestGame g(RegisterHud);
-    AddHudLexicon(g);
-    g.Scene("S", json::array({PlayerObject(), PauseHud()}));
-    g.Scene("Next", json::array());
+    AddPauseScenes(g, "Next");
     ASSERT_TRUE(g.Start("S")) << g.ProblemText();
     g.Step();
     g.Get<PauseMenu>("/PlayerHud").Pause();
@@ -96,8 +105,7 @@ TEST(SettingsPanel, EachSettingIsKeptInItsRangeStoredAndAppliedAtOnce) {
         {
             TestGame g(RegisterHud);
             g.UsePrefs(std::move(prefs));
-            AddHudLexicon(g);
-            g.Scene("Menu", json::array({HudObject(json::array({{{"type", "SettingsPanel"}}}))}));
+            AddSettingsMenu(g);
             ASSERT_TRUE(g.Start()) << g.ProblemText();
             g.Step();
             c.change(g.Get<SettingsPanel>("/PlayerHud"));
@@ -123,8 +131,7 @@ TEST(SettingsPanel, StoredValuesApplyAtStartAndOneThatCannotBeUsedIsReported) {
         prefs->SetInt("InvertLook", 1);
         TestGame g(RegisterHud);
         g.UsePrefs(std::move(prefs));
-        AddHudLexicon(g);
-        g.Scene("Menu", json::array({HudObject(json::array({{{"type", "SettingsPanel"}}}))}));
+        AddSettingsMenu(g);
         ASSERT_TRUE(g.Start()) << g.ProblemText();
         g.Step();
         EXPECT_EQ(MasterVolume(g.world()), 1);

@@ -30,6 +30,13 @@ struct Menu {
     void Select(const std::string& value) {
         ApplyInput(g, {{"select", {{"object", "/Language"}, {"value", value}}}});
     }
+    // The entry the language list shows.
+    std::string Shown() { return g.Get<widget::WidgetPopupList>("/Language").value; }
+    // Selects the entry and runs the frame that acts on it.
+    void Pick(const std::string& value) {
+        Select(value);
+        g.Step(1);
+    }
     std::vector<std::string> Lines() {
         std::vector<std::string> out;
         for (auto& l : g.log().lines)
@@ -162,15 +169,14 @@ TEST(LanguageSwitching, ThePopupListShowsTheCurrentLanguageWhateverChangedIt) {
     m.g.UsePrefs(SqlitePrefs::OpenInMemory());
     m.g.prefs().SetString("Language", "ru");
     ASSERT_TRUE(m.Start()) << m.g.ProblemText();
-    auto shown = [&] { return m.g.Get<widget::WidgetPopupList>("/Language").value; };
     auto lastListed = [&] { return m.g.Events("list", {{"obj", "/Language"}}).back()["value"]; };
-    EXPECT_EQ(shown(), "Русский") << "the stored language at start";
+    EXPECT_EQ(m.Shown(), "Русский") << "the stored language at start";
     EXPECT_EQ(lastListed(), "Русский");
 
     // The buttons move the list and leave the UI kit's language and the change events alone.
     const std::string uiLanguage = widget::Language(m.g.world());
     m.g.Get<UpdateLocalizedWidgetLabels>("/Language").English();
-    EXPECT_EQ(shown(), "English");
+    EXPECT_EQ(m.Shown(), "English");
     EXPECT_EQ(lastListed(), "English");
     EXPECT_EQ(widget::Language(m.g.world()), uiLanguage);
     m.g.log().lines.clear();
@@ -179,62 +185,53 @@ TEST(LanguageSwitching, ThePopupListShowsTheCurrentLanguageWhateverChangedIt) {
 
     // Picking the entry a button left stale used to be no change at all; now it switches.
     m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
-    m.Select("English");
-    m.g.Step(1);
+    m.Pick("English");
     EXPECT_EQ(Language(m.g), "en");
     EXPECT_EQ(LabelText(m.g, "/NewGame"), "New Game");
 
     // An entry with no code changes nothing, and the list keeps showing it, so that picking
     // the entry of the language in use next is a change that stores its code.
-    m.Select("Deutsch");
-    m.g.Step(1);
+    m.Pick("Deutsch");
     EXPECT_EQ(Language(m.g), "en");
-    EXPECT_EQ(shown(), "Deutsch");
-    m.Select("English");
-    m.g.Step(1);
+    EXPECT_EQ(m.Shown(), "Deutsch");
+    m.Pick("English");
     EXPECT_EQ(Language(m.g), "en");
-    EXPECT_EQ(shown(), "English");
+    EXPECT_EQ(m.Shown(), "English");
     EXPECT_EQ(m.Key(), "en");
 
     // A scene load shows the lasting language from the new list's first frame.
     m.g.Get<UpdateLocalizedWidgetLabels>("/Language").Russian();
     ApplyInput(m.g, {{"load", "Menu"}});
     m.g.Step(1);
-    EXPECT_EQ(shown(), "Русский");
+    EXPECT_EQ(m.Shown(), "Русский");
     m.g.Step(1);
-    EXPECT_EQ(shown(), "Русский");
+    EXPECT_EQ(m.Shown(), "Русский");
     EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");
 
     // While its object is inactive the list is left; it catches up when it is active again.
     m.g.Obj("/Language").SetActive(false);
     talkwork::SetCurrentLanguage(m.g.world(), "en");
-    EXPECT_EQ(shown(), "Русский");
+    EXPECT_EQ(m.Shown(), "Русский");
     m.g.Obj("/Language").SetActive(true);
-    EXPECT_EQ(shown(), "English");
+    EXPECT_EQ(m.Shown(), "English");
 }
 
 TEST(LanguageSwitching, AfterAPickTheListKeepsTheEntryPickedAndTheKeyTheLastCode) {
     Menu m("en", {"English", "Russian", "Русский", "russian"});
     m.g.UsePrefs(SqlitePrefs::OpenInMemory());
     ASSERT_TRUE(m.Start()) << m.g.ProblemText();
-    auto shown = [&] { return m.g.Get<widget::WidgetPopupList>("/Language").value; };
     // A second entry for the same code stays shown: the list does not jump to the first.
-    m.Select("Русский");
-    m.g.Step(1);
+    m.Pick("Русский");
     EXPECT_EQ(Language(m.g), "ru");
-    EXPECT_EQ(shown(), "Русский");
+    EXPECT_EQ(m.Shown(), "Русский");
     // An entry the table can't map: nothing changes, the list keeps it, the key keeps "ru".
-    m.Select("russian");
-    m.g.Step(1);
-    EXPECT_EQ(shown(), "russian");
+    m.Pick("russian");
+    EXPECT_EQ(m.Shown(), "russian");
     EXPECT_EQ(m.Key(), "ru");
-    m.Select("English");
-    m.g.Step(1);
+    m.Pick("English");
     // Picking "Русский" again after an unmapped pick switches and stores the code.
-    m.Select("russian");
-    m.g.Step(1);
-    m.Select("Русский");
-    m.g.Step(1);
+    m.Pick("russian");
+    m.Pick("Русский");
     EXPECT_EQ(Language(m.g), "ru");
     EXPECT_EQ(m.Key(), "ru");
     EXPECT_EQ(LabelText(m.g, "/NewGame"), "Новая игра");

@@ -32,9 +32,7 @@ inline const char* const kMenuLexicon = R"({
 // Writes the table as game.json lexicon `name`.
 inline TestGame& AddLexicon(TestGame& g, const std::string& name = "Menu",
                             const std::string& text = kMenuLexicon) {
-    g.WriteText("lexicons/" + name + ".json", text);
-    g.Asset("lexicons", name, "lexicons/" + name + ".json");
-    return g;
+    return g.LexiconAsset(name, text);
 }
 
 // The kit's object with a configured language and (unless empty) a default text table.

@@ -68,6 +68,11 @@ public:
         manifest_["assets"]["templates"][name] = "templates/" + name + ".json";
         return *this;
     }
+    // A text table written as lexicons/<name>.json and listed as game.json lexicon `name`.
+    TestGame& LexiconAsset(const std::string& name, const std::string& text) {
+        WriteText("lexicons/" + name + ".json", text);
+        return Asset("lexicons", name, "lexicons/" + name + ".json");
+    }
     TestGame& Asset(const std::string& group, const std::string& name, json entry) {
         manifest_["assets"][group][name] = std::move(entry);
         return *this;
