@@ -33,8 +33,7 @@ void Flashlight::Start() {
     if (std::string problem = LightProblem(); !problem.empty()) LogWarning(problem);
     on_ = startOn;
     // A record kept by an earlier level of this game carries over into this one.
-    if (auto* kit = talkwork::TalkworkController::Find(world()); kit && kit->serving())
-        Apply(kit->store());
+    if (auto* kit = talkwork::TalkworkController::Find(world())) Apply(kit->store());
     if (Light* light = GetComponent<Light>()) light->SetEnabled(on_);
 }
 
@@ -50,8 +49,7 @@ void Flashlight::SetOn(bool on) {
     if (world().trace().On())
         world().trace().Emit("flashlight", {{"obj", gameObject().Path()}, {"on", on_}});
     // Kept in the store at once, so the next level's torch starts as this one was left.
-    if (auto* kit = talkwork::TalkworkController::Find(world());
-        kit && kit->serving() && !key().empty())
+    if (auto* kit = talkwork::TalkworkController::Find(world()); kit && !key().empty())
         Record(kit->store());
 }
 

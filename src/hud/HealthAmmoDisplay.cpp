@@ -36,7 +36,10 @@ void HealthAmmoDisplay::Start() {
 }
 
 std::string HealthAmmoDisplay::healthText() {
-    DamageHandler* h = HandlerOf(world());
+    return HealthText(HandlerOf(world()));
+}
+
+std::string HealthAmmoDisplay::HealthText(const DamageHandler* h) {
     if (!h) return {};
     return Text("HUD.Health", "Health") + " " +
            std::to_string(static_cast<int>(std::ceil(std::max(0.0f, h->health))));
@@ -55,10 +58,10 @@ void HealthAmmoDisplay::OnGUI() {
     // The top left corner, health over ammunition: the bottom corners belong to the on-screen
     // buttons and the top right to the pause button.
     float y = 16;
-    if (const std::string health = healthText(); !health.empty()) {
+    const DamageHandler* handler = HandlerOf(world());
+    if (const std::string health = HealthText(handler); !health.empty()) {
         GuiStyle s = style;
-        const DamageHandler* handler = HandlerOf(world());
-        if (handler && fullHealth_ > 0 && handler->health <= fullHealth_ * 0.25f)
+        if (fullHealth_ > 0 && handler->health <= fullHealth_ * 0.25f)
             s.textColor = {lowHealthColor.r, lowHealthColor.g, lowHealthColor.b, lowHealthColor.a};
         GuiRect r = Fit(gui, health, s, {0, 0});
         r.x = 16;

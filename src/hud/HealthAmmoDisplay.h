@@ -7,6 +7,8 @@
 
 namespace gloam {
 
+class DamageHandler;
+
 class HealthAmmoDisplay : public HudText {
     GLOAM_COMPONENT(HealthAmmoDisplay)
     static constexpr FramePass kPasses = FramePass::OnGUI;
@@ -22,6 +24,8 @@ public:
     std::string ammoText();
 
 private:
+    std::string HealthText(const DamageHandler* handler);
+
     float fullHealth_ = 0; // the health first read: a quarter of it counts as low
 };
 
